@@ -1,0 +1,272 @@
+// Bitboard primitives, directional fills, the constant per-square tables and
+// the occupancy-indexed sliding-attack lookup.
+#include "../kova.h"
+
+BITBOARD mask_bb[64];
+BITBOARD knight_moves_bb[64];
+BITBOARD king_moves_bb[64];
+BITBOARD pawn_caps_bb[2][64];
+BITBOARD in_between_bb[64][64];
+BITBOARD castle_ks_mask[2];
+BITBOARD castle_qs_mask[2];
+BITBOARD attack_mask[64][4];
+BITBOARD attack_bb[64][4][64];
+
+static const BITBOARD FILE_A = 0x0101010101010101ULL;
+static const BITBOARD FILE_H = 0x8080808080808080ULL;
+static const BITBOARD NOT_A = ~FILE_A;
+static const BITBOARD NOT_H = ~FILE_H;
+static const BITBOARD RANK_1 = 0xFFULL;
+static const BITBOARD RANK_8 = 0xFF00000000000000ULL;
+
+// Inverse of the folded-multiply index of first_square.
+const int lsb_64_table[64] = {
+    63, 30, 3,  32, 59, 14, 11, 33, 60, 24, 50, 9,  55, 19, 21, 34,
+    61, 29, 2,  53, 51, 23, 41, 18, 56, 28, 1,  43, 46, 27, 0,  35,
+    62, 31, 58, 4,  5,  49, 54, 6,  15, 52, 12, 40, 7,  42, 45, 16,
+    25, 57, 48, 13, 10, 39, 8,  44, 20, 47, 38, 22, 17, 37, 36, 26};
+
+int first_square(BITBOARD b) {
+  BITBOARD x = b ^ (b - 1);
+  uint32_t f = (uint32_t)x ^ (uint32_t)(x >> 32);
+  return lsb_64_table[(uint32_t)(f * 0x78291ACFu) >> 26];
+}
+
+int last_square(BITBOARD b) {
+  int result = 0;
+  if (b >> 32) {
+    b >>= 32;
+    result += 32;
+  }
+  uint32_t w = (uint32_t)b;
+  if (w >> 16) {
+    w >>= 16;
+    result += 16;
+  }
+  if (w >> 8) {
+    w >>= 8;
+    result += 8;
+  }
+  if (w >> 4) {
+    w >>= 4;
+    result += 4;
+  }
+  // Sixteen 2-bit entries: entry n is the highest set bit of n.
+  return result + (int)((0xFFFFAA50u >> (w * 2)) & 3);
+}
+
+int pop_count(BITBOARD b) {
+  b = b - ((b >> 1) & 0x5555555555555555ULL);
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (int)((b * 0x0101010101010101ULL) >> 56) & 0x7F;
+}
+
+// Occluded fill with a doubling propagator; a positive step shifts left.
+static inline BITBOARD shift(BITBOARD b, int d) { return d > 0 ? b << d : b >> -d; }
+
+static inline BITBOARD occluded_fill(BITBOARD gen, BITBOARD empty, int d, BITBOARD wrap) {
+  empty &= wrap;
+  gen |= shift(gen, d) & empty;
+  empty &= shift(empty, d);
+  gen |= shift(gen, 2 * d) & empty;
+  empty &= shift(empty, 2 * d);
+  gen |= shift(gen, 4 * d) & empty;
+  return gen;
+}
+
+BITBOARD fill_up(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 8, ~0ULL); }
+BITBOARD fill_down(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -8, ~0ULL); }
+BITBOARD fill_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 1, NOT_A); }
+BITBOARD fill_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -1, NOT_H); }
+BITBOARD fill_up_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 9, NOT_A); }
+BITBOARD fill_up_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 7, NOT_H); }
+BITBOARD fill_down_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -7, NOT_A); }
+BITBOARD fill_down_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -9, NOT_H); }
+
+const FILL_FN fill_forward[2] = {fill_up, fill_down};
+
+BITBOARD smear_up(BITBOARD b) {
+  b |= b << 8;
+  b |= b << 16;
+  b |= b << 32;
+  return b;
+}
+
+BITBOARD smear_down(BITBOARD b) {
+  b |= b >> 8;
+  b |= b >> 16;
+  b |= b >> 32;
+  return b;
+}
+
+const SMEAR_FN smear_forward[2] = {smear_up, smear_down};
+
+static inline BITBOARD step(BITBOARD b, int d) {
+  switch (d) {
+    case 1: case 9: case -7: return shift(b, d) & NOT_A;
+    case -1: case 7: case -9: return shift(b, d) & NOT_H;
+    default: return shift(b, d);
+  }
+}
+
+BITBOARD fill_attacks_knight(BITBOARD b) {
+  BITBOARD l1 = (b >> 1) & NOT_H, l2 = (b >> 2) & ~(FILE_H | (FILE_H >> 1));
+  BITBOARD r1 = (b << 1) & NOT_A, r2 = (b << 2) & ~(FILE_A | (FILE_A << 1));
+  BITBOARD h1 = l1 | r1, h2 = l2 | r2;
+  return (h1 << 16) | (h1 >> 16) | (h2 << 8) | (h2 >> 8);
+}
+
+BITBOARD fill_attacks_bishop(BITBOARD b, BITBOARD occupied) {
+  BITBOARD empty = ~occupied;
+  return step(fill_up_right(b, empty), 9) | step(fill_up_left(b, empty), 7) |
+         step(fill_down_right(b, empty), -7) | step(fill_down_left(b, empty), -9);
+}
+
+BITBOARD fill_attacks_rook(BITBOARD b, BITBOARD occupied) {
+  BITBOARD empty = ~occupied;
+  return step(fill_up(b, empty), 8) | step(fill_down(b, empty), -8) |
+         step(fill_right(b, empty), 1) | step(fill_left(b, empty), -1);
+}
+
+static inline BITBOARD king_neighbours(BITBOARD b) {
+  BITBOARD h = b | ((b << 1) & NOT_A) | ((b >> 1) & NOT_H);
+  return h | (h << 8) | (h >> 8);
+}
+
+BITBOARD flood_fill_king(BITBOARD b, BITBOARD blocked, int count) {
+  if (count == 0) count = 65;
+  b &= ~blocked;
+  for (int i = 0; i < count; i++) {
+    BITBOARD next = king_neighbours(b) & ~blocked;
+    if (next == b) break;
+    b = next;
+  }
+  return b;
+}
+
+// Occupancy index of one line: fold the masked occupancy and gather the six
+// inner squares into the top bits with one 32-bit multiply.
+static inline int line_index(int s, int line, BITBOARD occupied) {
+  BITBOARD m = occupied & attack_mask[s][line];
+  uint32_t lo = (uint32_t)m, hi = (uint32_t)(m >> 32);
+  if (line == LINE_FILE) return (int)((uint32_t)((lo | (hi << 3)) * 0x01041041u) >> 26);
+  return (int)((uint32_t)((lo | hi) * 0x02020202u) >> 26);
+}
+
+BITBOARD horizontal_attacks(int s, BITBOARD occupied) {
+  return attack_bb[s][LINE_RANK][line_index(s, LINE_RANK, occupied)];
+}
+BITBOARD vertical_attacks(int s, BITBOARD occupied) {
+  return attack_bb[s][LINE_FILE][line_index(s, LINE_FILE, occupied)];
+}
+BITBOARD diagA1H8_attacks(int s, BITBOARD occupied) {
+  return attack_bb[s][LINE_A1H8][line_index(s, LINE_A1H8, occupied)];
+}
+BITBOARD diagA8H1_attacks(int s, BITBOARD occupied) {
+  return attack_bb[s][LINE_A8H1][line_index(s, LINE_A8H1, occupied)];
+}
+
+BITBOARD attacks_bb(int piece, int s) {
+  BITBOARD occ = board.occupied_bb;
+  switch (piece) {
+    case KNIGHT: return knight_moves_bb[s];
+    case BISHOP: return diagA1H8_attacks(s, occ) | diagA8H1_attacks(s, occ);
+    case ROOK: return horizontal_attacks(s, occ) | vertical_attacks(s, occ);
+    case QUEEN:
+      return diagA1H8_attacks(s, occ) | diagA8H1_attacks(s, occ) | horizontal_attacks(s, occ) |
+             vertical_attacks(s, occ);
+    case KING: return king_moves_bb[s];
+    default: return 0;
+  }
+}
+
+// The two steps of each line, in (file, rank) deltas.
+static const int line_df[4] = {1, 1, -1, 0};
+static const int line_dr[4] = {0, 1, 1, 1};
+
+static BITBOARD line_squares(int s, int line) {
+  BITBOARD b = 0;
+  for (int dir = -1; dir <= 1; dir += 2) {
+    int f = FILE_OF(s), r = RANK_OF(s);
+    for (;;) {
+      f += dir * line_df[line];
+      r += dir * line_dr[line];
+      if (f < 0 || f > 7 || r < 0 || r > 7) break;
+      b |= 1ULL << (r * 8 + f);
+    }
+  }
+  return b | (1ULL << s);
+}
+
+static BITBOARD slide(int s, int line, BITBOARD blockers) {
+  BITBOARD b = 0;
+  for (int dir = -1; dir <= 1; dir += 2) {
+    int f = FILE_OF(s), r = RANK_OF(s);
+    for (;;) {
+      f += dir * line_df[line];
+      r += dir * line_dr[line];
+      if (f < 0 || f > 7 || r < 0 || r > 7) break;
+      BITBOARD bit = 1ULL << (r * 8 + f);
+      b |= bit;
+      if (blockers & bit) break;
+    }
+  }
+  return b;
+}
+
+void initialize_attacks() {
+  for (int s = 0; s < 64; s++) {
+    BITBOARD rank = 0xFFULL << (RANK_OF(s) * 8);
+    attack_mask[s][LINE_RANK] = rank & (0x7EULL << (RANK_OF(s) * 8));
+    attack_mask[s][LINE_A1H8] = line_squares(s, LINE_A1H8) & ~(RANK_1 | RANK_8);
+    attack_mask[s][LINE_A8H1] = line_squares(s, LINE_A8H1) & ~(RANK_1 | RANK_8);
+    attack_mask[s][LINE_FILE] = (FILE_A << FILE_OF(s)) & ~(RANK_1 | RANK_8);
+    for (int line = 0; line < 4; line++) {
+      BITBOARD mask = attack_mask[s][line], sub = 0;
+      do {
+        attack_bb[s][line][line_index(s, line, sub)] = slide(s, line, sub);
+        sub = (sub - mask) & mask;
+      } while (sub);
+    }
+  }
+}
+
+static BITBOARD jump(BITBOARD b, int d) {
+  // Jumps that move one or two files are masked against wrapping.
+  int df = ((d % 8) + 8 + 4) % 8 - 4;  // file change of the jump
+  BITBOARD r = shift(b, d);
+  if (df == 1) r &= NOT_A;
+  if (df == 2) r &= ~(FILE_A | (FILE_A << 1));
+  if (df == -1) r &= NOT_H;
+  if (df == -2) r &= ~(FILE_H | (FILE_H >> 1));
+  return r;
+}
+
+void initialize_bit_tables() {
+  static const int knight_jumps[8] = {6, -6, 10, -10, 15, -15, 17, -17};
+  static const int king_steps[8] = {1, -1, 7, -7, 8, -8, 9, -9};
+  static const FILL_FN fills[8] = {fill_up,       fill_down,     fill_right,     fill_left,
+                                   fill_up_right, fill_down_left, fill_up_left, fill_down_right};
+  for (int s = 0; s < 64; s++) mask_bb[s] = 1ULL << s;
+  for (int s = 0; s < 64; s++) {
+    knight_moves_bb[s] = king_moves_bb[s] = 0;
+    for (int i = 0; i < 8; i++) {
+      knight_moves_bb[s] |= jump(mask_bb[s], knight_jumps[i]);
+      king_moves_bb[s] |= jump(mask_bb[s], king_steps[i]);
+    }
+    for (int t = 0; t < 64; t++) {
+      BITBOARD b = 0;
+      for (int d = 0; d < 8; d++)
+        b |= fills[d](mask_bb[s], ~0ULL) & fills[d ^ 1](mask_bb[t], ~0ULL);
+      in_between_bb[s][t] = b & ~(mask_bb[s] | mask_bb[t]);
+    }
+    BITBOARD up = mask_bb[s] << 8, down = mask_bb[s] >> 8;
+    pawn_caps_bb[WHITE][s] = ((up >> 1) & NOT_H) | ((up << 1) & NOT_A);
+    pawn_caps_bb[BLACK][s] = ((down >> 1) & NOT_H) | ((down << 1) & NOT_A);
+  }
+  castle_ks_mask[WHITE] = mask_bb[5] | mask_bb[6];
+  castle_ks_mask[BLACK] = mask_bb[61] | mask_bb[62];
+  castle_qs_mask[WHITE] = mask_bb[1] | mask_bb[2] | mask_bb[3];
+  castle_qs_mask[BLACK] = mask_bb[57] | mask_bb[58] | mask_bb[59];
+}
