@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <cstdarg>
 
 #define KOVA_VERSION "1.0"
 
@@ -235,13 +236,46 @@ extern int game_over;
 extern int game_result;
 
 // --- rules core: make.cpp, unmake.cpp, check.cpp, gen.cpp, perft.cpp ---
+int make_move(MOVE m);
+int unmake_move();
+int is_legal(MOVE m);
+BITBOARD attack_squares(int s, int c);
+int is_attacked(int s, int c);
+BITBOARD check_squares();
+int in_check();
+int is_pinned(int s, int c);
+MOVE *check_legality(MOVE *first, MOVE *last);
+int is_repetition(int count);
+MOVE *generate_moves(MOVE *list);
+MOVE *generate_captures(MOVE *list);
+MOVE *generate_checks(MOVE *list);
+MOVE *generate_evasions(MOVE *list, BITBOARD checkers);
+uint64_t perft(int depth);
 
 // --- verify.cpp, see.cpp ---
+int move_is_valid(MOVE m);
+void verify();
+int see(int to, int from);
 
 // ---------------------------------------------------------------------------
 // Search (src/search)
 // ---------------------------------------------------------------------------
 extern int search_age;
+
+// One root move with its statistics.
+struct ROOT_MOVE {
+  MOVE move;
+  int reserved;
+  uint64_t subtree_nodes;
+  int pv_stamp;
+  VALUE score;
+  MOVE line[MAX_PLY];
+};
+enum { ROOT_MOVE_LIST_SIZE = 256 };
+extern ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
+extern int root_move_count;
+extern int next_root_move;
+extern MOVE ponder_move;
 
 // ---------------------------------------------------------------------------
 // Parallel search (src/smp, multi-process build only)
@@ -282,8 +316,76 @@ extern FILE *input_stream;
 extern FILE *output_stream;
 extern FILE *log_stream;
 
-// print.cpp
+// cmd.cpp: command tables and dispatch
+typedef void (*COMMAND_HANDLER)();
+struct COMMAND {
+  int index;
+  const char *name;
+  const char *help;
+  int flags;
+  COMMAND_HANDLER handler;
+};
+enum { CMD_ANYTIME = 0, CMD_IDLE = 1, CMD_NOT_PONDERING = 2 };
+#ifdef KOVA_SINGLE
+enum { CMD_LINE_SIZE = 512 };
+#else
+enum { CMD_LINE_SIZE = 1024 };
+#endif
+enum { CMD_TABLE_SIZE = 1024 };
+struct CMD_INPUT {
+  char line[CMD_LINE_SIZE];
+  char work[CMD_LINE_SIZE];
+  char *arg[1024];
+  int arg_count;
+};
+extern CMD_INPUT cmd_input;
+extern COMMAND cmd_table[CMD_TABLE_SIZE];
+extern COMMAND def_commands[];
+extern COMMAND xb_commands[];
+extern COMMAND uci_commands[];
+extern COMMAND an_commands[];
+extern COMMAND dbg_commands[];
+extern COMMAND tune_commands[];
+extern COMMAND *commands[8];
+void initialize_cmds();
+int cmd_hashkey(const char *name);
+COMMAND *cmd_lookup(const char *name);
+int command(char *line);
+void cmd_parse(const char *delimiters);
+void display_help();
+
+// kova.cpp and game.cpp: the main loop and the game state
+extern char input_buffer[1024];
+extern int source;
+extern int ping;
+extern const char *result_str[10];
+int check_result(int print_it);
+void prompt();
+void generate_root_moves();
+
+// input.cpp: input lines, polling and move parsing
+void read_line(char *buffer, int size);
+int input_available();
+MOVE input_move(char *text, int mode);
+
+// print.cpp and output.cpp: formatted output and the string builders
+extern int notation;  // 0 coordinate, 1 SAN, 2 LSAN
+void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap);
 void print(const char *fmt, ...);
+void sprint(char *dst, unsigned dst_len, const char *fmt, ...);
+const char *move_string(MOVE m);
+const char *pv_string(const MOVE *list);
+const char *board_string(const BOARD *b);
+const char *bitboard_string(BITBOARD b);
+const char *two_bitboards_string(BITBOARD a, BITBOARD b);
+const char *bitboard_hex_string(BITBOARD b);
+const char *square_string(int s);
+const char *time_string(int ms);
+const char *value_string(VALUE v);
+const char *search_block_string(const SEARCH_BLOCK *frame);
+const char *search_state_string(int state);
+extern const char search_state_str[SEARCH_STATE_COUNT][32];
+void display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
 
 // time.cpp
 struct PLAYER_CLOCK {
