@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench
+.PHONY: all build run test clean asan bench eval-bench perft-bench
 
 all: build
 
@@ -24,6 +24,16 @@ asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# Evaluations per second on a fixed set of positions, caches missing.
+eval-bench: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target eval-bench
+	$(BUILD)/eval-bench
+
+# Perft leaves per second: start position depth 6, Kiwipete depth 5.
+perft-bench: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target perft-bench
+	$(BUILD)/perft-bench
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -250,11 +250,17 @@ MOVE *generate_moves(MOVE *list);
 MOVE *generate_captures(MOVE *list);
 MOVE *generate_checks(MOVE *list);
 MOVE *generate_evasions(MOVE *list, BITBOARD checkers);
-uint64_t perft(int depth);
+// list: the first free slot of a move array with room for the lists of all
+// plies below (normally board.move_stack).
+uint64_t perft(int depth, MOVE *list);
+void cmd_perft();
+void cmd_divide();
+void cmd_perf();
 
 // --- verify.cpp, see.cpp ---
 int move_is_valid(MOVE m);
 void verify();
+int verify_compare();  // verify's report without the exit; returns the differences
 int see(int to, int from);
 
 // ---------------------------------------------------------------------------
@@ -277,13 +283,216 @@ extern int root_move_count;
 extern int next_root_move;
 extern MOVE ponder_move;
 
+// searchu.cpp: frame pushes, principal variations and the search counters
+extern uint64_t fail_high_nodes;
+extern uint64_t fail_high_first;
+extern uint64_t pv_nodes;
+extern uint64_t pv_first;
+extern uint64_t fail_low_nodes;
+extern int max_depth_reached;
+extern uint64_t nodes;    // full-width nodes of all processes
+extern uint64_t q_nodes;  // quiescence nodes of all processes
+// This process's own node counters, summed into nodes and q_nodes.
+extern uint64_t node_count;
+extern uint64_t qnode_count;
+extern int sb_id;
+extern int nodes_until_check;
+extern GAME_ENTRY *root_entry;
+void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha,
+                 VALUE beta, MOVE *list, int node_type, int return_state);
+void copy_pv(MOVE *destination, const MOVE *source);
+void rebase(SEARCH_BLOCK *frame, ptrdiff_t offset);
+
+// select.cpp: move ordering
+enum {
+  SCORE_HASH_MOVE = 6001,
+  SCORE_THREAT_MOVE = 6000,
+  SCORE_COUNTER_MOVE = 5002,
+  SCORE_KILLER_0 = 5001,
+  SCORE_KILLER_1 = 5000,
+};
+#define MOVE_SCORE(m) ((int)((m) >> 15))
+extern uint32_t history_table[2][4096];
+extern uint32_t history_counter;
+extern MOVE killer_move[MAX_PLY][2];
+extern MOVE counter_move[2][4096][2];
+MOVE select_move(SEARCH_BLOCK *frame);
+ROOT_MOVE *select_root_move();
+void heuristic(MOVE move, SEARCH_BLOCK *frame);
+void heuristic_pv(MOVE move, SEARCH_BLOCK *frame);
+void history_clear();
+
+// hash.cpp: the transposition tables
+struct HASH_ENTRY {
+  uint32_t check_lo;  // key low half XOR data_lo
+  uint32_t check_hi;  // key high half XOR data_hi
+  uint32_t data_lo;
+  uint32_t data_hi;
+};
+enum { HASH_LOWER = 1, HASH_UPPER = 2, HASH_EXACT = 3 };
+extern HASH_ENTRY *hash_table;  // hash_size buckets of two entries
+extern uint64_t hash_size;
+extern HASH_ENTRY *qsearch_hash_table;
+extern uint64_t qsearch_hash_size;
+extern uint64_t hash_probes;
+extern uint64_t hash_hits;
+extern uint64_t hash_cutoffs;
+extern uint64_t hash_entries_full;
+extern uint64_t qsearch_hash_probes;
+extern uint64_t qsearch_hash_hits;
+int hash_probe(SEARCH_BLOCK *frame, int quiescence);
+void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
+void hash_clear();
+void hash_alloc(uint64_t buckets);
+void qsearch_hash_alloc(uint64_t buckets);
+void initialize_hash();  // initialize_data step 6: the two search tables
+void hash_print();
+int age_difference(int age);
+VALUE hash_value_to_table(VALUE v, int ply);
+VALUE hash_value_from_table(VALUE v, int ply);
+
+// cmdsearch.cpp: console commands on the search tables
+void cmd_sort();
+void cmd_hash();
+void cmd_hashprobe();
+void cmd_verify();
+void cmd_new();
+
+// extend.cpp: extensions, reductions and pruning decisions
+extern const int check_extension;
+extern const int one_rep_extension;
+extern const int threat_extension;
+extern const int passed_pawn_extension;
+extern int check_extensions_done;
+extern int one_rep_extensions_done;
+extern int threat_extensions_done;
+extern int passed_pawn_extensions_done;
+int extend(SEARCH_BLOCK *frame);
+int should_reduce(SEARCH_BLOCK *frame);
+int null_reduction();
+int move_is_futile(SEARCH_BLOCK *frame);
+int moves_are_connected(MOVE first, MOVE second);
+
+// poll.cpp: the stop check, which also serves input during a search
+extern int search_stopped;  // set when the poll has stopped this search
+int stop_search();
+
+// search.cpp: the node and quiescence search state machine
+VALUE search(SEARCH_BLOCK *frame);
+
+// searchroot.cpp: root search and iterative deepening
+extern int root_pv_counter;
+extern int current_depth;                       // quarter plies
+extern VALUE best_score_by_depth[MAX_PLY + 1];  // by iteration number 1..128
+extern int pv_changes_by_depth[MAX_PLY + 1];
+extern VALUE last_root_score;
+extern int idle_time;
+extern int use_book;  // the root search may play book moves
+void search_root();
+void sum_stats();
+void init_stats();
+
+// searchline.cpp: search progress lines
+extern int output_limit;
+
 // ---------------------------------------------------------------------------
 // Parallel search (src/smp, multi-process build only)
 // ---------------------------------------------------------------------------
+#ifndef KOVA_SINGLE
+void *shared_alloc(uint64_t bytes);
+#endif
 
 // ---------------------------------------------------------------------------
 // Evaluation (src/eval)
 // ---------------------------------------------------------------------------
+// Descriptor of one numbered evaluation parameter; a null value ends a table.
+struct EVAL_PARAMETER {
+  int16_t *value;
+  int dimensions;  // 0 scalar, 1 vector, 2 matrix
+  int size1;
+  int size2;
+};
+enum { EVAL_PARAMETER_COUNT = 25 };
+extern EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1];
+extern EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
+
+// initeval.cpp: the parameters (numbered as in eval_parameter)
+extern int16_t piece_value[7];
+extern int16_t piece_square_value[2][6][64];  // [COLOR][PIECE][SQUARE]
+extern int16_t development_value[5];
+extern int16_t early_queen_value;
+extern int16_t passed_pawn_value[8];
+extern int16_t connected_pp_value;
+extern int16_t weak_pawn_value;
+extern int16_t doubled_pawn_value;
+extern int16_t bishop_pair_value;
+extern int16_t rook_on_seventh_value[2];
+extern int16_t rook_open_file_value[4];
+extern int16_t mobility_value[6][32];
+extern int16_t safe_mobility_value[6][32];
+extern int16_t king_shelter_value[2][41];
+extern int16_t king_safety_att_value[41];
+extern int16_t king_safety_block_value[21];
+extern int16_t king_safety_def_percentage[41];
+extern int16_t king_safety_att_weight[6];
+extern int16_t king_safety_block_weight[2];
+extern int16_t king_safety_def_weight[6];
+extern int16_t lost_castling_value[2];
+extern int16_t trapped_rook_value;
+extern int16_t king_bishop_square_value[64];
+extern int16_t king_endgame_square_value[64];
+extern int16_t side_tm_value;
+// Fixed constants and derived tables
+extern const int16_t piece_endgame_value[7];
+extern const int16_t bishop_trapped_value;
+extern const uint8_t shelter_file[2][2];
+extern BITBOARD development_mask[2];
+extern BITBOARD trapped_rook_mask[2][8];
+void initialize_eval();
+int param_element_count(const EVAL_PARAMETER *p);
+int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of memory
+void free_params(EVAL_PARAMETER *set);
+void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to);
+void print_params(const EVAL_PARAMETER *set);
+// Sets parameter `number` (a decimal word) from `count` value words; prints
+// the error message and returns 0 when the update is refused.
+int update_param(const char *number, char **values, int count);
+
+// eval.cpp: the static evaluation and its cache
+struct EVAL_HASH_ENTRY {
+  HASHKEY key;
+  EVAL_INFO info;
+};
+extern EVAL_HASH_ENTRY *eval_hash_table;
+extern uint64_t eval_hash_size;
+extern uint64_t eval_hash_probes;
+extern uint64_t eval_hash_hits;
+int eval_hash_alloc(uint64_t entries);  // 0 when the table could not be had
+VALUE evaluate(EVAL_INFO *info);
+VALUE material_balance();
+int can_mate(int c);
+VALUE evaluate_knight(int s, int c);
+VALUE evaluate_bishop(int s, int c);
+VALUE evaluate_rook(int s, int c);
+VALUE evaluate_queen(int s, int c);
+VALUE evaluate_mobility(BITBOARD attacks, int piece, int c);
+VALUE evaluate_king_safety(int c);
+VALUE evaluate_endgame();
+
+// pawns.cpp: pawn structure and its cache
+extern PAWN_ENTRY *pawn_hash_table;
+extern uint64_t pawn_hash_size;
+extern uint64_t pawn_hash_probes;
+extern uint64_t pawn_hash_hits;
+int pawn_hash_alloc(uint64_t entries);  // 0 when the table could not be had
+VALUE evaluate_pawns();
+VALUE evaluate_passed_pawns(int c);
+
+// cmdeval.cpp: the evaluation console commands
+void cmd_eval();
+void cmd_evalparam();
+void cmd_flip();
+void cmd_testeval();
 
 // ---------------------------------------------------------------------------
 // Engine front end (src/frontend)
@@ -353,6 +562,31 @@ COMMAND *cmd_lookup(const char *name);
 int command(char *line);
 void cmd_parse(const char *delimiters);
 void display_help();
+// cmddef.cpp and cmdxb.cpp: the handlers of the basic commands
+void cmd_display();
+void cmd_exit();
+void cmd_source();
+void cmd_xboard();
+void cmd_setboard();
+// cmdxb.cpp, cmdan.cpp, cmduci.cpp and cmdconsole.cpp: the protocol commands
+extern int ics_mode;  // playing on a chess server: searches end with a tellall line
+void cmd_protover();
+void cmd_time();
+void cmd_otim();
+void cmd_ping();
+void cmd_result();
+void cmd_ics();
+void cmd_analyze_x();
+void cmd_analyze();
+void cmd_analyze_exit();
+void cmd_stats();
+void cmd_uci();
+void cmd_isready();
+void cmd_position();
+void cmd_uci_go();
+void cmd_uci_stop();
+void cmd_ponderhit();
+void cmd_setfen();
 
 // kova.cpp and game.cpp: the main loop and the game state
 extern char input_buffer[1024];
@@ -362,6 +596,19 @@ extern const char *result_str[10];
 int check_result(int print_it);
 void prompt();
 void generate_root_moves();
+// cmdgame.cpp: the game commands of the console and xboard sets
+void cmd_moves();
+void cmd_notation();
+void cmd_history();
+void cmd_undo();
+void cmd_force();
+// san.cpp: the algebraic move texts (notation 1 SAN, 2 LSAN)
+const char *san_move_string(MOVE m);
+const char *lsan_move_string(MOVE m);
+// Appends the moves of the zero-terminated list to dst in SAN or LSAN with
+// move numbers, playing them on the board; returns the number of moves made
+// (still on the board: the caller takes them back with unmake_move).
+int san_pv_append(char *dst, unsigned dst_len, const MOVE *list);
 
 // input.cpp: input lines, polling and move parsing
 void read_line(char *buffer, int size);
@@ -370,6 +617,11 @@ MOVE input_move(char *text, int mode);
 
 // print.cpp and output.cpp: formatted output and the string builders
 extern int notation;  // 0 coordinate, 1 SAN, 2 LSAN
+#if KOVA_SMP
+// The print lock word: NULL (no lock) until the parallel search points it
+// into its shared region.
+extern volatile int *print_lock;
+#endif
 void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap);
 void print(const char *fmt, ...);
 void sprint(char *dst, unsigned dst_len, const char *fmt, ...);
@@ -419,10 +671,42 @@ void set_opponent_clock(int ms);
 void update_clocks();
 void stop_clocks();
 
+// ponder.cpp: searching on the opponent's time
+void ponder();
+
+// The search settings commands (handlers in cmdxb.cpp and cmddef.cpp) and
+// the benchmark (bench.cpp).
+void cmd_go();
+void cmd_level();
+void cmd_st();
+void cmd_sd();
+void cmd_easy();
+void cmd_hard();
+void cmd_post();
+void cmd_nopost();
+void cmd_omin();
+void cmd_bench();
+void bench();
+
 // ---------------------------------------------------------------------------
 // Game records and tools (src/tools)
 // ---------------------------------------------------------------------------
+// test.cpp: the evaluation symmetry test and the board flip
+void flip_board();
+void test_eval(const char *path);
 
 // ---------------------------------------------------------------------------
 // Endgame bitbases (src/probe)
 // ---------------------------------------------------------------------------
+// The probing library's entry points: side to move, the two king squares,
+// then piece code and square of up to three further pieces (0, 0 unused).
+typedef int (*PROBE_EGBB)(int player, int w_king, int b_king, int piece1, int square1, int piece2,
+                          int square2, int piece3, int square3);
+typedef void (*LOAD_EGBB)(char *path, int cache_size, int load_options);
+enum { EGBB_NOT_FOUND = 99999 };
+extern int egbb_is_loaded;
+extern PROBE_EGBB probe_egbb;
+extern int egbb_load_type;
+extern const int egbb_piece_code[12];  // colour * 6 + piece type
+int LoadEgbbLibrary(const char *path, int cache_size);
+int probe_bitbases(VALUE *score);

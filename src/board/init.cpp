@@ -37,6 +37,9 @@ void initialize_data() {
   initialize_bit_tables();
   initialize_zobrist();
   // Hash tables with their configured sizes.
+  initialize_hash();
+  eval_hash_alloc(eval_hash_size);
+  pawn_hash_alloc(pawn_hash_size);
 }
 
 static void clear_position() {

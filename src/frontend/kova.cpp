@@ -1,13 +1,107 @@
-// Program start and the main loop.
+// Program start and the main loop, the only reader of input. Each pass
+// brings the game state up to date, then searches, ponders or reads a line.
 #include "../kova.h"
+
+char input_buffer[1024];
+int source = 0;
+int ping = 0;
+
+void prompt() {
+  if (source) return;
+  const char *dots = board.side_tm == BLACK ? ".." : "";
+  switch (protocol) {
+    case PROTOCOL_CONSOLE:
+      print("(kova)%i.%s ", board.move_number, dots);
+      break;
+    case PROTOCOL_ANALYZE:
+      print("(kova.analyze)%i.%s ", board.move_number, dots);
+      break;
+    case PROTOCOL_DEBUG:
+      print("(kova.debug)%i.%s ", board.move_number, dots);
+      break;
+    default:  // the protocols spoken by programs have no prompt
+      break;
+  }
+}
 
 int main() {
   initialize_data();
+  initialize_cmds();
+  initialize_eval();
   initialize_attacks();
   initialize_board(nullptr);
-  char line[1024];
-  while (fgets(line, sizeof line, stdin)) {
-    if (!strncmp(line, "exit", 4) || !strncmp(line, "quit", 4)) break;
+  // Multi-process build: initialize_smp(4) starts the other search
+  // processes here once the parallel search exists.
+  egbb_is_loaded = LoadEgbbLibrary("egbb/", 4194304);
+  // The optional start-up file is read as commands before standard input.
+  FILE *ini = fopen("Kova.ini", "rt");
+  if (ini) {
+    input_stream = ini;
+    source = 1;
   }
-  return 0;
+
+  for (;;) {
+    // 1. The legal moves of the position, with cleared statistics.
+    generate_root_moves();
+    // 2. A game that has just ended prints its result and sets game_over.
+    check_result(1);
+    // 3. Charge the side that has just moved (no clocks in analysis or debug).
+    if (protocol != PROTOCOL_ANALYZE && protocol != PROTOCOL_XBOARD_ANALYZE && protocol != PROTOCOL_DEBUG)
+      update_clocks();
+    // 4. Answer a pending xboard ping or UCI isready.
+    if (ping) {
+      if (protocol == PROTOCOL_XBOARD) print("pong %i\n", ping);
+      else print("readyok\n");
+      ping = 0;
+    }
+    // 5. Search when the engine is to move, and always in analysis.
+    int analysing = protocol == PROTOCOL_ANALYZE || protocol == PROTOCOL_XBOARD_ANALYZE;
+    if (!game_over && (analysing || kova_side == board.side_tm)) {
+      // A UCI infinite or ponder search keeps its state.
+      if (analysing)
+        engine_state = ENGINE_ANALYZING;
+      else if (engine_state != ENGINE_INFINITE)
+        engine_state = ENGINE_THINKING;
+      search_root();
+      engine_state = ENGINE_IDLE;
+      if (protocol != PROTOCOL_DEBUG) {
+        MOVE best = board.pv[0][0];
+        if (!best) {
+          print("No move.\n");
+        } else {
+          if (protocol == PROTOCOL_CONSOLE) {
+            prompt();
+            print("%M\n", best);
+          } else if (protocol == PROTOCOL_XBOARD) {
+            print("move %M\n", best);
+          } else if (protocol == PROTOCOL_UCI) {
+            if (board.pv[0][1])
+              print("bestmove %M ponder %M\n", best, board.pv[0][1]);
+            else
+              print("bestmove %M\n", best);
+          }
+          // Under UCI and in analysis the interface or the user plays it.
+          if (protocol != PROTOCOL_UCI && !analysing) {
+            make_move(best);
+            continue;
+          }
+        }
+      }
+    } else if (hard && kova_side != EMPTY && board.game_entry != board.game_history &&
+               !input_buffer[0] && !game_over && protocol != PROTOCOL_UCI) {
+      // 6. Ponder on the opponent's time, with the expected reply made.
+      ponder();
+    }
+
+    // 7. Input: a line kept from a search is echoed after the prompt on the
+    //    console; otherwise a new line is read.
+    prompt();
+    if (input_buffer[0]) {
+      if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI) print("%s\n", input_buffer);
+    } else {
+      read_line(input_buffer, (int)sizeof input_buffer);
+    }
+    if (command(input_buffer) == 0 && protocol != PROTOCOL_UCI) input_move(input_buffer, 1);
+    input_buffer[0] = 0;
+  }
 }

@@ -91,3 +91,78 @@ void update_clocks() {
 }
 
 void stop_clocks() {}
+
+// The limits of the search that is starting. In the fixed modes (time per
+// move, depth, nodes) the clock-based limits do not apply; they are cleared
+// so that a soft limit left by an earlier timed search cannot hold back the
+// fixed stop rules.
+void set_time_limit() {
+  if (time_control.time_per_move || max_depth || max_nodes) {
+    time_limit_soft = 0;
+    time_limit_hard = 0;
+    return;
+  }
+  int clock = player_clock[0].remaining;
+  int allotment;
+  if (time_control.increment) {
+    allotment = clock / 32 + time_control.increment / 2;
+  } else if (time_control.moves_per_period) {
+    allotment = clock / (2 * time_control.moves_left + 2);
+    // Close to the end of a period keep a reserve for the moves still due.
+    if (clock <= 59999) allotment = 2 * allotment / 3;
+  } else {
+    allotment = clock / 64;
+  }
+  time_limit_soft = clock / 8 < allotment ? clock / 8 : allotment;
+  time_limit_hard = clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment;
+  if (protocol != PROTOCOL_UCI && protocol != PROTOCOL_ANALYZE &&
+      protocol != PROTOCOL_XBOARD_ANALYZE)
+    print("Time: (us=%T them=%T) soft=%T hard=%T\n", player_clock[0].remaining,
+          player_clock[1].remaining, time_limit_soft, time_limit_hard);
+}
+
+// How many quarters of the soft limit the search may run on, by how far the
+// root score has moved since the last search.
+static int score_stretch(int delta) {
+  if (delta < -300) return 16;
+  if (delta < -180) return 10;
+  if (delta < -100) return 6;
+  if (delta < -60) return 3;
+  if (delta < -30) return 1;
+  if (delta > 160) return 7;
+  if (delta > 70) return 3;
+  if (delta > 30) return 1;
+  return 0;
+}
+
+int time_is_up() {
+  int elapsed = time_used();
+  if (elapsed < time_limit_soft) return 0;
+  // The first iteration always completes so that there is a move to play.
+  if (current_depth <= 4) return 0;
+  // Pondering, analysis and infinite searches never stop for time.
+  if (engine_state != ENGINE_THINKING && engine_state != ENGINE_TESTING) return 0;
+  if (max_depth || max_nodes || time_control.time_per_move) {
+    sum_stats();
+    if (max_depth && current_depth > max_depth) return 1;
+    if (max_nodes && nodes + q_nodes > (uint64_t)max_nodes) return 1;
+    if (time_control.time_per_move && elapsed > time_control.time_per_move) return 1;
+    return 0;
+  }
+  if (elapsed > time_limit_hard) return 1;
+  // The first three iterations end only at the hard limit.
+  if (current_depth <= 12) return 0;
+  int d = current_depth / 4;
+  int score = best_score_by_depth[d];
+  int changes = pv_changes_by_depth[d];
+  if (score == NO_VALUE) {
+    score = best_score_by_depth[d - 1];
+    changes = pv_changes_by_depth[d - 1];
+  }
+  VALUE delta = (VALUE)(score - last_root_score);
+  int factor = score_stretch(delta);
+  // An unstable best move also earns more time.
+  if (changes / 2 - 1 > 0) factor += changes / 2 - 1;
+  if (factor > 16) factor = 16;
+  return elapsed >= time_limit_soft + factor * time_limit_soft / 4;
+}

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the programs the match scripts use: xboard (the interface that
+# referees the games), fairymax (the opponent), polyglot (the UCI-to-xboard
+# adapter) and Xvfb (a virtual display for xboard). Debian or Ubuntu only.
+# The package list is refreshed once, and only missing packages are installed.
+set -eu
+
+packages="xboard fairymax polyglot xvfb xauth"
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -z "$missing" ]; then
+  echo "match tools already installed"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "installing:$missing"
+$SUDO apt-get update
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,108 @@
+# Shared part of the match scripts: runs xboard in match mode under a
+# virtual display and checks the games it saved. Sourced, not run.
+
+# The Debian packages install xboard, fairymax and polyglot in /usr/games.
+PATH="$PATH:/usr/games"
+export PATH
+
+die() {
+  echo "$0: $*" >&2
+  exit 2
+}
+
+need_tools() {
+  for tool in xboard fairymax xvfb-run python3 "$@"; do
+    command -v "$tool" > /dev/null 2>&1 ||
+      die "$tool not found: run scripts/install-match-tools.sh first"
+  done
+}
+
+# run_match OUTDIR ARGS...: plays the match described by the xboard
+# arguments, with the debug log and the games saved in OUTDIR. The engines
+# run in OUTDIR too, so Kova's logfile.txt lands there.
+run_match() {
+  outdir=$1
+  shift
+  mkdir -p "$outdir/home"
+  rm -f "$outdir/games.pgn" "$outdir/xboard-debug.txt"
+  # A private HOME keeps xboard's settings file out of the user's.
+  HOME="$outdir/home" xvfb-run -a xboard \
+    -noGUI -popupExitMessage false -saveSettingsOnExit false \
+    -soundProgram "" -autoflag true -testClaims true \
+    -debug -nameOfDebugFile "$outdir/xboard-debug.txt" \
+    -sgf "$outdir/games.pgn" \
+    -fd "$outdir" -sd "$outdir" \
+    "$@" > "$outdir/xboard-output.txt" 2>&1 ||
+    echo "xboard ended with status $? (see $outdir/xboard-output.txt)"
+}
+
+# check_match OUTDIR GAMES ENGINE_NAME: every game must be in the record,
+# end with a real result and not by a time forfeit, an illegal move, a
+# false claim or a crash, and Kova must have said nothing that breaks the
+# protocol. Prints Kova's score; exits non-zero when something is wrong.
+check_match() {
+  python3 - "$1" "$2" "$3" << 'PYEOF'
+import re
+import sys
+
+outdir, expected, name = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+problems = []
+try:
+    pgn = open(outdir + "/games.pgn", encoding="utf-8", errors="replace").read()
+except OSError:
+    pgn = ""
+games = [g for g in re.split(r'(?=\[Event )', pgn) if g.strip()]
+if len(games) != expected:
+    problems.append("expected %d games in the record, found %d" % (expected, len(games)))
+
+bad_ending = re.compile(r'illegal|forfeit|on time|false|disconnect|crash|exit|'
+                        r'abort|stall|unexpected|error', re.I)
+score = {"win": 0, "draw": 0, "loss": 0}
+for number, game in enumerate(games, 1):
+    tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
+    result = tags.get("Result", "?")
+    white, black = tags.get("White", ""), tags.get("Black", "")
+    body = re.sub(r'^\[.*\]\s*$', '', game, flags=re.M).strip()
+    # The comment just before the result says how the game ended.
+    ending = re.search(r'\{([^{}]*)\}\s*(1-0|0-1|1/2-1/2|\*)\s*$', body)
+    reason = ending.group(1) if ending else ""
+    print("game %2d: %-28s - %-28s %-8s %s" % (number, white, black, result, reason))
+    if result not in ("1-0", "0-1", "1/2-1/2"):
+        problems.append("game %d has no result (%s)" % (number, result))
+        continue
+    if bad_ending.search(reason):
+        problems.append("game %d ended badly: %s" % (number, reason))
+    if result == "1/2-1/2":
+        score["draw"] += 1
+    elif (result == "1-0") == (white.startswith(name)):
+        score["win"] += 1
+    else:
+        score["loss"] += 1
+
+# Kova is always the first engine. Its lines in the debug log must hold no
+# error report and no illegal-move message; xboard's own lines must report
+# no crash and no illegal move.
+try:
+    log = open(outdir + "/xboard-debug.txt", encoding="utf-8", errors="replace").read().splitlines()
+except OSError:
+    log = []
+    problems.append("no xboard debug log")
+kova_bad = re.compile(r'^\d* *<first : *(Illegal move|Error|tellusererror|No move)', re.I)
+xboard_bad = re.compile(r'exited unexpectedly|illegal move|false claim|'
+                        r'protocol error|not responding', re.I)
+for line in log:
+    if kova_bad.search(line):
+        problems.append("Kova said: " + line.strip())
+    elif not re.match(r'^\d* *[<>]', line) and xboard_bad.search(line):
+        problems.append("xboard said: " + line.strip())
+    if len(problems) > 20:
+        break
+
+total = len(games)
+points = score["win"] + 0.5 * score["draw"]
+print("%s: +%d =%d -%d, %.1f/%d" % (name, score["win"], score["draw"], score["loss"], points, total))
+for p in problems:
+    print("PROBLEM: " + p)
+sys.exit(1 if problems else 0)
+PYEOF
+}

@@ -1,0 +1,226 @@
+// The pseudo-legal move generators. The order in which moves are written is
+// part of the behaviour: move selection receives them in this order and
+// divide lists root moves in it, so every set is walked in ascending square
+// order and the sections follow a fixed sequence.
+#include "lines.h"
+
+static const BITBOARD NOT_A_FILE = ~0x0101010101010101ULL;
+static const BITBOARD NOT_H_FILE = ~0x8080808080808080ULL;
+static const BITBOARD RANK_3 = 0x0000000000FF0000ULL;
+static const BITBOARD RANK_6 = 0x0000FF0000000000ULL;
+static const BITBOARD LAST_RANK[2] = {0xFF00000000000000ULL, 0x00000000000000FFULL};
+
+template <int C> static inline BITBOARD forward(BITBOARD b) { return C == WHITE ? b << 8 : b >> 8; }
+static inline BITBOARD towards_a(BITBOARD b) { return (b >> 1) & NOT_H_FILE; }
+static inline BITBOARD towards_h(BITBOARD b) { return (b << 1) & NOT_A_FILE; }
+
+// The two promotion orders of the generators.
+static inline MOVE *promote_nbrq(MOVE *list, int from, int to) {
+  *list++ = MAKE_MOVE(from, to, KNIGHT);
+  *list++ = MAKE_MOVE(from, to, BISHOP);
+  *list++ = MAKE_MOVE(from, to, ROOK);
+  *list++ = MAKE_MOVE(from, to, QUEEN);
+  return list;
+}
+
+static inline MOVE *promote_qnrb(MOVE *list, int from, int to) {
+  *list++ = MAKE_MOVE(from, to, QUEEN);
+  *list++ = MAKE_MOVE(from, to, KNIGHT);
+  *list++ = MAKE_MOVE(from, to, ROOK);
+  *list++ = MAKE_MOVE(from, to, BISHOP);
+  return list;
+}
+
+// Pawn moves onto the targets in `to_set`, coming from to - offset; on the
+// last rank they become four promotions in the given order, or one queen
+// promotion when only the queen is wanted.
+enum { PROMOTE_NBRQ, PROMOTE_QNRB, PROMOTE_Q };
+
+template <int C, int ORDER>
+static inline MOVE *pawn_moves(MOVE *list, BITBOARD to_set, int offset, BITBOARD skip_from = 0) {
+  while (to_set) {
+    const int to = first_square(to_set);
+    to_set &= to_set - 1;
+    const int from = to - offset;
+    if (skip_from && (skip_from & mask_bb[from])) continue;
+    if (mask_bb[to] & LAST_RANK[C]) {
+      if (ORDER == PROMOTE_NBRQ)
+        list = promote_nbrq(list, from, to);
+      else if (ORDER == PROMOTE_QNRB)
+        list = promote_qnrb(list, from, to);
+      else
+        *list++ = MAKE_MOVE(from, to, QUEEN);
+    } else {
+      *list++ = MAKE_MOVE(from, to, 0);
+    }
+  }
+  return list;
+}
+
+static inline MOVE *piece_moves(MOVE *list, int from, BITBOARD targets) {
+  while (targets) {
+    *list++ = MAKE_MOVE(from, first_square(targets), 0);
+    targets &= targets - 1;
+  }
+  return list;
+}
+
+// Knights, bishops, rooks, queens and the king (when `with_king`), each piece
+// ascending, every target in `mask` ascending.
+template <int C>
+static inline MOVE *pieces(MOVE *list, BITBOARD mask, bool with_king) {
+  const BITBOARD own = board.color_bb[C], occ = board.occupied_bb;
+  for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
+    const int from = first_square(b);
+    list = piece_moves(list, from, knight_moves_bb[from] & mask);
+  }
+  for (BITBOARD b = board.piece_bb[BISHOP] & own; b; b &= b - 1) {
+    const int from = first_square(b);
+    list = piece_moves(list, from, diag_attacks(from, occ) & mask);
+  }
+  for (BITBOARD b = board.piece_bb[ROOK] & own; b; b &= b - 1) {
+    const int from = first_square(b);
+    list = piece_moves(list, from, line_attacks(from, occ) & mask);
+  }
+  for (BITBOARD b = board.piece_bb[QUEEN] & own; b; b &= b - 1) {
+    const int from = first_square(b);
+    list = piece_moves(list, from, (diag_attacks(from, occ) | line_attacks(from, occ)) & mask);
+  }
+  if (with_king) {
+    for (BITBOARD b = board.piece_bb[KING] & own; b; b &= b - 1) {
+      const int from = first_square(b);
+      list = piece_moves(list, from, king_moves_bb[from] & mask);
+    }
+  }
+  return list;
+}
+
+// Castling needs the right, an empty path and none of the king's three
+// squares attacked; the b-file square need only be empty.
+template <int C> static inline bool can_castle_ks(int k) {
+  return (board.castle_rights & (1 << C)) && !(castle_ks_mask[C] & board.occupied_bb) &&
+         !is_attacked(k, C ^ 1) && !is_attacked(k + 1, C ^ 1) && !is_attacked(k + 2, C ^ 1);
+}
+
+template <int C> static inline bool can_castle_qs(int k) {
+  return (board.castle_rights & (4 << C)) && !(castle_qs_mask[C] & board.occupied_bb) &&
+         !is_attacked(k, C ^ 1) && !is_attacked(k - 1, C ^ 1) && !is_attacked(k - 2, C ^ 1);
+}
+
+template <int C> static inline BITBOARD capture_targets() {
+  BITBOARD t = board.color_bb[C ^ 1];
+  if (board.ep_square != OFF_BOARD) t |= mask_bb[board.ep_square];
+  return t;
+}
+
+template <int C> static MOVE *gen_moves(MOVE *list) {
+  const int dir = C == WHITE ? 8 : -8;
+  const BITBOARD occ = board.occupied_bb;
+  const BITBOARD f = forward<C>(board.piece_bb[PAWN] & board.color_bb[C]);
+  const BITBOARD t = capture_targets<C>();
+  list = pawn_moves<C, PROMOTE_NBRQ>(list, towards_a(f) & t, dir - 1);
+  list = pawn_moves<C, PROMOTE_QNRB>(list, towards_h(f) & t, dir + 1);
+  const BITBOARD single = f & ~occ;
+  list = pawn_moves<C, PROMOTE_QNRB>(list, single, dir);
+  list = pawn_moves<C, PROMOTE_QNRB>(list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ,
+                                     2 * dir);
+  list = pieces<C>(list, ~board.color_bb[C], true);
+  const int k = board.king_square[C];
+  if (can_castle_ks<C>(k)) *list++ = MAKE_MOVE(k, k + 2, 0);
+  if (can_castle_qs<C>(k)) *list++ = MAKE_MOVE(k, k - 2, 0);
+  return list;
+}
+
+template <int C> static MOVE *gen_captures(MOVE *list) {
+  const int dir = C == WHITE ? 8 : -8;
+  const BITBOARD f = forward<C>(board.piece_bb[PAWN] & board.color_bb[C]);
+  const BITBOARD t = capture_targets<C>();
+  list = pawn_moves<C, PROMOTE_Q>(list, towards_a(f) & t, dir - 1);
+  list = pawn_moves<C, PROMOTE_Q>(list, towards_h(f) & t, dir + 1);
+  list = pawn_moves<C, PROMOTE_Q>(list, f & ~board.occupied_bb & LAST_RANK[C], dir);
+  return pieces<C>(list, t, true);
+}
+
+template <int C> static MOVE *gen_checks(MOVE *list) {
+  const int dir = C == WHITE ? 8 : -8;
+  const int e = board.king_square[C ^ 1];
+  const BITBOARD occ = board.occupied_bb, own = board.color_bb[C];
+  const BITBOARD checks = pawn_caps_bb[C ^ 1][e];
+  const BITBOARD single = forward<C>(board.piece_bb[PAWN] & own) & ~occ;
+  list = pawn_moves<C, PROMOTE_Q>(list, single & checks & ~LAST_RANK[C], dir);
+  list = pawn_moves<C, PROMOTE_Q>(
+      list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ & checks, 2 * dir);
+  for (int type = KNIGHT; type <= QUEEN; type++) {
+    const BITBOARD a = piece_attacks(type, e, occ) & ~occ;
+    if (!a) continue;
+    for (BITBOARD b = board.piece_bb[type] & own; b; b &= b - 1) {
+      const int from = first_square(b);
+      list = piece_moves(list, from, piece_attacks(type, from, occ) & a);
+    }
+  }
+  // Castling checks when the rook, on its new square and with the king gone
+  // from its old one, reaches the enemy king.
+  const int k = board.king_square[C];
+  if (can_castle_ks<C>(k)) {
+    BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k + 1] | mask_bb[k + 2] | mask_bb[k + 3]);
+    if (line_attacks(k + 1, o) & mask_bb[e]) *list++ = MAKE_MOVE(k, k + 2, 0);
+  }
+  if (can_castle_qs<C>(k)) {
+    BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k - 1] | mask_bb[k - 2] | mask_bb[k - 4]);
+    if (line_attacks(k - 1, o) & mask_bb[e]) *list++ = MAKE_MOVE(k, k - 2, 0);
+  }
+  return list;
+}
+
+template <int C> static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
+  const int dir = C == WHITE ? 8 : -8;
+  const int k = board.king_square[C];
+  const BITBOARD own = board.color_bb[C];
+  if (pop_count(checkers) == 1) {
+    const int c = first_square(checkers);
+    const BITBOARD occ = board.occupied_bb;
+    const BITBOARD between = in_between_bb[k][c];
+    BITBOARD g = checkers;
+    if (board.ep_square != OFF_BOARD && RANK_OF(c) != (C == WHITE ? 1 : 6)) g |= mask_bb[board.ep_square];
+    // Pinned pawns can never resolve a check, so they are left out here.
+    BITBOARD pinned = 0;
+    for (BITBOARD b = board.piece_bb[PAWN] & own; b; b &= b - 1) {
+      const int s = first_square(b);
+      if (is_pinned(s, C)) pinned |= mask_bb[s];
+    }
+    const BITBOARD f = forward<C>(board.piece_bb[PAWN] & own & ~pinned);
+    list = pawn_moves<C, PROMOTE_NBRQ>(list, towards_a(f) & g, dir - 1);
+    list = pawn_moves<C, PROMOTE_QNRB>(list, towards_h(f) & g, dir + 1);
+    const BITBOARD single = f & ~occ;
+    list = pawn_moves<C, PROMOTE_QNRB>(list, single & between, dir);
+    list = pawn_moves<C, PROMOTE_QNRB>(
+        list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ & between, 2 * dir);
+    list = pieces<C>(list, checkers | between, false);
+  }
+  // King steps, tested with the king already on the new square so that a
+  // slider's line through its old square counts.
+  const BITBOARD saved = board.occupied_bb;
+  const BITBOARD without_king = saved & ~mask_bb[k];
+  for (BITBOARD b = king_moves_bb[k] & ~own; b; b &= b - 1) {
+    const int s = first_square(b);
+    if (!attacked_by(s, C ^ 1, without_king | mask_bb[s])) *list++ = MAKE_MOVE(k, s, 0);
+  }
+  return list;
+}
+
+MOVE *generate_moves(MOVE *list) {
+  return board.side_tm == WHITE ? gen_moves<WHITE>(list) : gen_moves<BLACK>(list);
+}
+
+MOVE *generate_captures(MOVE *list) {
+  return board.side_tm == WHITE ? gen_captures<WHITE>(list) : gen_captures<BLACK>(list);
+}
+
+MOVE *generate_checks(MOVE *list) {
+  return board.side_tm == WHITE ? gen_checks<WHITE>(list) : gen_checks<BLACK>(list);
+}
+
+MOVE *generate_evasions(MOVE *list, BITBOARD checkers) {
+  return board.side_tm == WHITE ? gen_evasions<WHITE>(list, checkers)
+                                : gen_evasions<BLACK>(list, checkers);
+}

@@ -1,0 +1,26 @@
+// Console commands of the evaluation: show the static score, change a
+// parameter, mirror the board and run the symmetry test.
+#include "../kova.h"
+
+void cmd_eval() {
+  EVAL_INFO info;
+  print("%V\n", evaluate(&info));
+}
+
+void cmd_evalparam() {
+  if (cmd_input.arg_count < 3) {
+    print("Usage: evalparam param_number value(s)...\n");
+    return;
+  }
+  update_param(cmd_input.arg[1], &cmd_input.arg[2], cmd_input.arg_count - 2);
+}
+
+void cmd_flip() { flip_board(); }
+
+void cmd_testeval() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: test file_name\n");
+    return;
+  }
+  test_eval(cmd_input.arg[1]);
+}

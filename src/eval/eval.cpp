@@ -1,0 +1,263 @@
+// Static evaluation: material, placement, mobility, king safety, pawn
+// structure and the endgame king terms, blended by the game phase, with a
+// cache of the results keyed on the full position key. There is no lazy
+// exit: a call either hits the cache or computes every term.
+#include "../kova.h"
+
+#include <cstdlib>
+
+EVAL_HASH_ENTRY *eval_hash_table = nullptr;
+uint64_t eval_hash_size = 43690;
+uint64_t eval_hash_probes = 0;
+uint64_t eval_hash_hits = 0;
+
+static const BITBOARD FILE_A = 0x0101010101010101ULL;
+static const BITBOARD FILE_H = 0x8080808080808080ULL;
+static const BITBOARD BACK_RANKS = 0xFF000000000000FFULL;
+static const BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
+
+enum { A2 = 8, H2 = 15, B3 = 17, G3 = 22, D1 = 3, D8 = 59, A7 = 48, H7 = 55, B6 = 41, G6 = 46 };
+
+int eval_hash_alloc(uint64_t entries) {
+  free(eval_hash_table);
+  eval_hash_table = nullptr;
+  eval_hash_size = entries;
+  // An empty table is no table: the evaluation then runs uncached.
+  if (entries) eval_hash_table = (EVAL_HASH_ENTRY *)calloc((size_t)entries, sizeof(EVAL_HASH_ENTRY));
+  if (!eval_hash_table) eval_hash_size = 0;
+  return eval_hash_table != nullptr;
+}
+
+static inline int relrank(int s, int c) { return (s ^ (c * 56)) >> 3; }
+static inline BITBOARD own_pieces(int piece, int c) { return board.piece_bb[piece] & board.color_bb[c]; }
+
+// Middlegame material of the side to move minus that of the other side;
+// kings are not counted.
+VALUE material_balance() {
+  int sum[2];
+  for (int c = WHITE; c <= BLACK; c++) {
+    sum[c] = 0;
+    for (int p = PAWN; p <= QUEEN; p++) sum[c] += piece_value[p] * pop_count(own_pieces(p, c));
+  }
+  return (VALUE)(sum[board.side_tm] - sum[board.side_ntm]);
+}
+
+// Whether colour c still has material that can force mate: any pawn, rook
+// or queen, or at least two minor pieces.
+int can_mate(int c) {
+  BITBOARD own = board.color_bb[c];
+  if ((board.piece_bb[PAWN] | board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own) return 1;
+  BITBOARD knights = board.piece_bb[KNIGHT] & own;
+  BITBOARD bishops = board.piece_bb[BISHOP] & own;
+  if (pop_count(knights) > 1 || pop_count(bishops) > 1 || pop_count(knights | bishops) >= 2) return 1;
+  return 0;
+}
+
+VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) {
+  return (VALUE)(mobility_value[piece][pop_count(attacks & ~board.color_bb[c])] +
+                 safe_mobility_value[piece][pop_count(attacks & board.pawn_entry.safe_squares[c])]);
+}
+
+VALUE evaluate_knight(int s, int c) { return evaluate_mobility(knight_moves_bb[s], KNIGHT, c); }
+
+VALUE evaluate_bishop(int s, int c) {
+  int v = (mask_bb[s] & LIGHT_SQUARES) ? board.pawn_entry.bishop_pawns[c][0] : board.pawn_entry.bishop_pawns[c][1];
+  // A bishop that took the rook's pawn and is shut in by the knight's pawn.
+  BITBOARD enemy_pawns = own_pieces(PAWN, c ^ 1);
+  int flip = c * 56;
+  if (s == (A7 ^ flip) && (enemy_pawns & mask_bb[B6 ^ flip])) v += bishop_trapped_value;
+  if (s == (H7 ^ flip) && (enemy_pawns & mask_bb[G6 ^ flip])) v += bishop_trapped_value;
+  BITBOARD occ = board.occupied_bb;
+  v += evaluate_mobility(diagA1H8_attacks(s, occ) | diagA8H1_attacks(s, occ), BISHOP, c);
+  return (VALUE)v;
+}
+
+// The seventh-rank and file terms shared by rooks and queens.
+static inline int heavy_piece_terms(int s, int c) {
+  int v = rook_on_seventh_value[relrank(s, c) == 6];
+  int f = FILE_OF(s);
+  int i = ((board.pawn_entry.pawn_files[c] >> f) & 1) + 2 * ((board.pawn_entry.pawn_files[c ^ 1] >> f) & 1);
+  return v + rook_open_file_value[i];
+}
+
+VALUE evaluate_rook(int s, int c) {
+  // The rook sees through its own rooks and queens.
+  BITBOARD occ = board.occupied_bb & ~(own_pieces(ROOK, c) | own_pieces(QUEEN, c));
+  int v = heavy_piece_terms(s, c);
+  v += evaluate_mobility(horizontal_attacks(s, occ) | vertical_attacks(s, occ), ROOK, c);
+  return (VALUE)v;
+}
+
+VALUE evaluate_queen(int s, int c) {
+  BITBOARD queens = own_pieces(QUEEN, c);
+  BITBOARD straight = board.occupied_bb & ~(own_pieces(ROOK, c) | queens);
+  BITBOARD diagonal = board.occupied_bb & ~(own_pieces(BISHOP, c) | queens);
+  BITBOARD att = horizontal_attacks(s, straight) | vertical_attacks(s, straight) |
+                 diagA1H8_attacks(s, diagonal) | diagA8H1_attacks(s, diagonal);
+  int v = heavy_piece_terms(s, c);
+  VALUE mobility = evaluate_mobility(att, QUEEN, c);
+  v += mobility / 2;
+  return (VALUE)v;
+}
+
+VALUE evaluate_king_safety(int c) {
+  int k = board.king_square[c], e = c ^ 1;
+  BITBOARD zone = king_moves_bb[k] | mask_bb[k];
+
+  // Enemy pawns hitting the zone, and enemy sliders with a line into it.
+  BITBOARD enemy_pawns = own_pieces(PAWN, e);
+  BITBOARD ahead = e == WHITE ? enemy_pawns << 8 : enemy_pawns >> 8;
+  BITBOARD pawn_attacks = ((ahead >> 1) & ~FILE_H) | ((ahead << 1) & ~FILE_A);
+  int a = pop_count(zone & pawn_attacks);
+  BITBOARD diagonals = fill_attacks_bishop(zone, board.occupied_bb);
+  BITBOARD lines = fill_attacks_rook(zone, board.occupied_bb);
+  int b = pop_count(own_pieces(BISHOP, e) & diagonals);
+  int r = pop_count(own_pieces(ROOK, e) & lines);
+  int q = pop_count(own_pieces(QUEEN, e) & (diagonals | lines));
+  const int16_t *w = king_safety_att_weight;
+  int f = a * w[PAWN] + b * w[BISHOP] + r * w[ROOK] + q * w[QUEEN];
+  if (f < 0) f = 0;
+  if (f > 40) f = 40;
+  int v = king_safety_att_value[f];
+
+  const PAWN_ENTRY *pe = &board.pawn_entry;
+  int kf = FILE_OF(k), in_wing = 0;
+  for (int i = 0; i < 2; i++) {
+    if (kf >= shelter_file[i][0] && kf <= shelter_file[i][1]) {
+      v += pe->shelter[c][i];
+      in_wing = 1;
+    }
+  }
+  if (!in_wing) {
+    // A king left in the centre: lost castling rights cost, and it is
+    // half sheltered by either wing.
+    int rights = (board.castle_rights >> c) & 5;
+    if (rights == 0)
+      v += lost_castling_value[1];
+    else if (rights != 5)
+      v += lost_castling_value[0];
+    v += pe->shelter[c][0] / 2 + pe->shelter[c][1] / 2;
+  } else if (relrank(k, c) == 0 && (own_pieces(ROOK, c) & trapped_rook_mask[c][kf])) {
+    v += trapped_rook_value;
+  }
+  return (VALUE)v;
+}
+
+// The endgame king term of one colour.
+static int king_endgame_term(int c) {
+  int e = c ^ 1, v = 0;
+  BITBOARD bishops = own_pieces(BISHOP, c);
+  if (bishops && !(bishops & (bishops - 1))) {
+    int x = board.king_square[e];
+    if (!(bishops & LIGHT_SQUARES)) x ^= 56;
+    v += king_bishop_square_value[x];
+  }
+  BITBOARD rooks = own_pieces(ROOK, c);
+  if (rooks) {
+    BITBOARD a = fill_attacks_rook(rooks, board.occupied_bb);
+    v += pop_count(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
+  }
+  // Read from c's own side so that the table need not be symmetric.
+  v += king_endgame_square_value[board.king_square[c] ^ (c * 56)];
+  return (int16_t)v;
+}
+
+VALUE evaluate_endgame() {
+  return (VALUE)(king_endgame_term(board.side_tm) - king_endgame_term(board.side_ntm));
+}
+
+// Game phase: 0 with all material on the board, rising toward 128 as it
+// leaves.
+static int game_phase() {
+  int n = board.piece_count[WHITE] + board.piece_count[BLACK];
+  if (n > 16) n = 16;
+  int sum = 2 * n;
+  if (board.castle_rights & 5) sum += 8;
+  if ((board.castle_rights >> 1) & 5) sum += 8;
+  sum += pop_count(board.piece_bb[PAWN]);
+  int minors = pop_count(board.piece_bb[KNIGHT] | board.piece_bb[BISHOP]);
+  sum += minors > 5 ? 18 : 3 * minors;
+  int rooks = pop_count(board.piece_bb[ROOK]);
+  sum += rooks > 3 ? 20 : 5 * rooks;
+  int queens = pop_count(board.piece_bb[QUEEN]);
+  sum += queens > 1 ? 18 : 9 * queens;
+  sum += pop_count(board.occupied_bb & BACK_RANKS) / 2;
+  // The full starting material sums past 128; the phase stays in 0..128.
+  int phase = 128 - sum;
+  return phase < 0 ? 0 : phase;
+}
+
+VALUE evaluate(EVAL_INFO *info) {
+  EVAL_HASH_ENTRY *entry = nullptr;
+  eval_hash_probes++;
+  if (eval_hash_table) {
+    entry = &eval_hash_table[board.hashkey % eval_hash_size];
+    if (entry->key == board.hashkey) {
+      eval_hash_hits++;
+      *info = entry->info;
+      return info->score;
+    }
+  }
+
+  info->phase = game_phase();
+
+  // Accumulators are 16-bit; summing in int and truncating once gives the
+  // same result because the truncation is taken modulo 2^16.
+  int mg[2] = {0, 0}, eg[2] = {0, 0};
+  for (int c = WHITE; c <= BLACK; c++) {
+    for (int p = PAWN; p <= QUEEN; p++) {
+      for (BITBOARD b = own_pieces(p, c); b; b &= b - 1) {
+        int s = first_square(b);
+        mg[c] += piece_value[p] + piece_square_value[c][p][s];
+        eg[c] += piece_endgame_value[p];
+      }
+    }
+    info->piece_score[c] = (VALUE)mg[c];
+  }
+
+  for (int c = WHITE; c <= BLACK; c++) {
+    int d = pop_count((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
+    int v = development_value[d];
+    if (v < development_value[1] && !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8])) v += early_queen_value;
+    mg[c] += v;
+  }
+
+  int pawn_score = evaluate_pawns();
+  mg[board.side_tm] += pawn_score;
+  eg[board.side_tm] += pawn_score;
+
+  for (int c = WHITE; c <= BLACK; c++) {
+    int both = 0;
+    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += evaluate_knight(first_square(b), c);
+    BITBOARD bishops = own_pieces(BISHOP, c);
+    if (bishops & (bishops - 1)) both += bishop_pair_value;
+    for (BITBOARD b = bishops; b; b &= b - 1) both += evaluate_bishop(first_square(b), c);
+    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += evaluate_rook(first_square(b), c);
+    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += evaluate_queen(first_square(b), c);
+    mg[c] += both;
+    eg[c] += both;
+
+    VALUE k = evaluate_king_safety(c);
+    info->king_safety[c] = k;
+    mg[c] += k;
+    eg[c] += k / 2;
+
+    VALUE q = evaluate_passed_pawns(c);
+    mg[c] += q / 4;
+    eg[c] += q;
+  }
+
+  int t = board.side_tm, o = board.side_ntm;
+  mg[t] += side_tm_value;
+  eg[t] += side_tm_value + evaluate_endgame();
+  int mg_diff = (int16_t)mg[t] - (int16_t)mg[o];
+  int eg_diff = (int16_t)eg[t] - (int16_t)eg[o];
+  VALUE score = (VALUE)((mg_diff * (128 - info->phase) + eg_diff * info->phase) / 128);
+  info->score = score;
+
+  if (entry) {
+    entry->key = board.hashkey;
+    entry->info = *info;
+  }
+  return score;
+}

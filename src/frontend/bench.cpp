@@ -1,0 +1,53 @@
+// The search benchmark: fixed-depth searches of seven positions, with the
+// total node count and the node rate.
+#include "../kova.h"
+
+struct BENCH_POSITION {
+  const char *fen;
+  int depth;  // plies
+};
+
+static const BENCH_POSITION bench_positions[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 13},
+    {"2Q2bk1/5pp1/p3p2p/q1p1P2P/1pP5/1P2B1P1/P4PK1/8 w - -", 16},
+    {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq -", 12},
+    {"rnbqk2r/pp2ppbp/3p1np1/8/3NP3/2N5/PPP1BPPP/R1BQK2R w KQkq -", 11},
+    {"4q1kr/p6p/1prQPppB/4n3/4P3/2P5/PP2B2P/R5K1 w - -", 13},
+    {"k2N4/1qpK1p2/1p6/1P4p1/1P4P1/8/8/8 w - -", 26},
+    {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - -", 14},
+};
+
+void bench() {
+  input_buffer[0] = 0;
+  int start = get_time();
+  use_book = 0;
+  int saved_post = post;
+  int saved_max_depth = max_depth;
+  post = 0;
+  engine_state = ENGINE_THINKING;
+  print("Running benchmark");
+  uint64_t total = 0;
+  for (const BENCH_POSITION &p : bench_positions) {
+    print(".");
+    initialize_board(p.fen);
+    generate_root_moves();
+    max_depth = 4 * p.depth;
+    search_root();
+    total += nodes + q_nodes;
+    // A command typed during the run ended this search: end the run too.
+    if (input_buffer[0]) break;
+  }
+  int elapsed = get_time() - start;
+  print("\n");
+  print("Total nodes=%L\n", total);
+  print("Total time=%T\n", elapsed);
+  // A run too short to measure is counted as one millisecond.
+  print("Nodes per second=%L\n", total * 1000 / (uint64_t)(elapsed > 0 ? elapsed : 1));
+  use_book = 1;
+  engine_state = ENGINE_IDLE;
+  post = saved_post;
+  // The fixed depths of the run are not left behind as a search setting.
+  max_depth = saved_max_depth;
+}
+
+void cmd_bench() { bench(); }

@@ -1,0 +1,111 @@
+// Command tables and dispatch. Each protocol has a static command set; the
+// set of the current protocol is hashed into cmd_table, and every input
+// line is split into arguments and looked up there.
+#include <cstdlib>
+
+#include "../kova.h"
+
+CMD_INPUT cmd_input;
+COMMAND cmd_table[CMD_TABLE_SIZE];
+
+// Indexed by protocol code; the analysis set serves both analysis modes.
+COMMAND *commands[8] = {def_commands, xb_commands,  uci_commands,  an_commands,
+                        an_commands,  dbg_commands, tune_commands, nullptr};
+
+int cmd_hashkey(const char *name) {
+  int len = (int)strlen(name);
+  if (len == 0) return -1;  // an empty word has no slot
+  // Taken as signed 8-bit characters, in wrapping 32-bit arithmetic.
+  uint32_t h = ((uint32_t)len * 319u + (uint32_t)(int)(signed char)name[0]) *
+                   (uint32_t)(int)(signed char)name[len / 2] -
+               (uint32_t)(int)(signed char)name[len - 1];
+  return (int)h % CMD_TABLE_SIZE;  // truncating: a negative key means no slot
+}
+
+void initialize_cmds() {
+  for (int i = 0; i < CMD_TABLE_SIZE; i++) cmd_table[i].name = nullptr;
+  const COMMAND *set = protocol >= 0 && protocol < 8 ? commands[protocol] : nullptr;
+  for (; set && set->name; set++) {
+    int slot = cmd_hashkey(set->name);
+    if (slot < 0) continue;
+    while (slot < CMD_TABLE_SIZE && cmd_table[slot].name) slot++;
+    if (slot == CMD_TABLE_SIZE) continue;  // no wrap-around: the command is lost
+    cmd_table[slot] = *set;
+    cmd_table[slot].index = slot;
+  }
+}
+
+COMMAND *cmd_lookup(const char *name) {
+  int slot = cmd_hashkey(name);
+  if (slot < 0) return nullptr;
+  for (; slot < CMD_TABLE_SIZE && cmd_table[slot].name; slot++)
+    if (!strcmp(cmd_table[slot].name, name)) return &cmd_table[slot];
+  return nullptr;
+}
+
+static void add_argument(char *text) {
+  if (cmd_input.arg_count < (int)(sizeof cmd_input.arg / sizeof cmd_input.arg[0]))
+    cmd_input.arg[cmd_input.arg_count++] = text;
+}
+
+// Splits work into arguments in place. A token directly followed (after its
+// delimiter) by a double quote is followed by the quoted text as one
+// argument; without a closing quote that argument is the rest of the line.
+static void split_work(const char *delimiters) {
+  cmd_input.arg_count = 0;
+  char *p = cmd_input.work;
+  while (*p) {
+    while (*p && strchr(delimiters, *p)) p++;
+    if (!*p) break;
+    add_argument(p);
+    while (*p && !strchr(delimiters, *p)) p++;
+    if (!*p) break;
+    *p++ = 0;
+    if (*p == '"') {
+      char *quoted = p + 1;
+      char *close = strchr(quoted, '"');
+      add_argument(quoted);
+      if (!close) break;
+      *close = 0;
+      p = close + 1;
+    }
+  }
+}
+
+static void copy_line(const char *text) {
+  snprintf(cmd_input.line, sizeof cmd_input.line, "%s", text);
+}
+
+void cmd_parse(const char *delimiters) {
+  memcpy(cmd_input.work, cmd_input.line, sizeof cmd_input.work);
+  cmd_input.work[sizeof cmd_input.work - 1] = 0;
+  split_work(delimiters);
+}
+
+int command(char *line) {
+  if (line[0] == '!') {
+    // Shell escape: the rest of the line, as typed, runs in the shell and
+    // the engine waits for it.
+    fflush(nullptr);
+    int status = system(line + 1);
+    (void)status;
+    return 1;
+  }
+  copy_line(line);
+  cmd_parse(" \t\n");
+  if (cmd_input.arg_count == 0) return 0;
+  if (cmd_input.arg[0][0] == '#') return 1;  // comment line
+  COMMAND *c = cmd_lookup(cmd_input.arg[0]);
+  if (!c) return 0;
+  if ((c->flags == CMD_IDLE && engine_state != ENGINE_IDLE) ||
+      (c->flags == CMD_NOT_PONDERING && engine_state == ENGINE_PONDERING))
+    return 2;
+  if (c->handler) c->handler();  // a set may accept a word that does nothing
+  return 1;
+}
+
+void display_help() {
+  const COMMAND *set = protocol >= 0 && protocol < 8 ? commands[protocol] : nullptr;
+  for (; set && set->name; set++)
+    if (set->help) print("%-10s    %s\n", set->name, set->help);
+}

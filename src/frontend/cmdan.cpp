@@ -1,0 +1,29 @@
+// Analysis mode: the engine searches the current position without a time
+// limit, again after every change of the position, until told to leave.
+// These are the commands that enter and leave it and the status line.
+#include "../kova.h"
+
+// Console "analyze": console analysis with its own prompt and command set.
+void cmd_analyze() {
+  kova_side = EMPTY;
+  protocol = PROTOCOL_ANALYZE;
+  initialize_cmds();
+}
+
+// "exit" of both analysis sets; its flag has already stopped the search.
+void cmd_analyze_exit() {
+  engine_state = ENGINE_IDLE;
+  protocol = protocol == PROTOCOL_XBOARD_ANALYZE ? PROTOCOL_XBOARD : PROTOCOL_CONSOLE;
+  initialize_cmds();
+}
+
+// ".": the interface's status request, answered from the running search
+// (or the last one): elapsed centiseconds, nodes, root moves still to
+// search, root moves in all, and the root move being searched.
+void cmd_stats() {
+  sum_stats();
+  int current = next_root_move > 0 ? next_root_move - 1 : 0;
+  MOVE move = current < root_move_count ? root_move_list[current].move : 0;
+  print("stat01: %i %L 0 %i %i %M\n", time_used() / 10, nodes + q_nodes,
+        root_move_count - next_root_move + 1, root_move_count, MOVE_BITS(move));
+}

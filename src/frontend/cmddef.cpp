@@ -1,0 +1,152 @@
+// The command sets of every protocol, in table order (which is also the
+// order of the "help" listing), and the handlers of the console commands.
+#include <cerrno>
+#include <cstdlib>
+
+#include "../kova.h"
+
+void cmd_display() { print("%B", &board); }
+
+// In the multi-process build the exit handlers of the parallel search stop
+// the other processes.
+void cmd_exit() { exit(0); }
+
+// A command file replaces the one being read (files do not nest); reading
+// returns to standard input when it ends.
+void cmd_source() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: source source_file\n");
+    return;
+  }
+  FILE *file = fopen(cmd_input.arg[1], "r");
+  if (!file) {
+    perror(cmd_input.arg[1]);
+    return;
+  }
+  if (source && input_stream && input_stream != stdin) fclose(input_stream);
+  input_stream = file;
+  source = 1;
+}
+
+void cmd_xboard() {
+  protocol = PROTOCOL_XBOARD;
+  initialize_cmds();
+}
+
+// omin nodes: searches smaller than this print no progress lines.
+void cmd_omin() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: omin node_count\n");
+    return;
+  }
+  int count = atoi(cmd_input.arg[1]);
+  if (count < 0) {
+    print("Node count must be >= 0.\n");
+    return;
+  }
+  output_limit = count;
+  print("Output minimum set at %i nodes.\n", count);
+}
+
+COMMAND def_commands[] = {
+    {0, "analyze", "enter analysis mode", CMD_IDLE, cmd_analyze},
+    {0, "bench", "benchmark chess search speed", CMD_IDLE, cmd_bench},
+    {0, "display", "display the current board position", CMD_ANYTIME, cmd_display},
+    {0, "divide", "display perft counts to depth - 1 for each root move", CMD_IDLE, cmd_divide},
+    {0, "easy", "turn pondering off", CMD_NOT_PONDERING, cmd_easy},
+    {0, "eval", "display the static evaluation for the current position", CMD_ANYTIME, cmd_eval},
+    {0, "evalparam", "set an evaluation function parameter", CMD_IDLE, cmd_evalparam},
+    {0, "exit", "exit Kova", CMD_ANYTIME, cmd_exit},
+    {0, "go", "set Kova to move", CMD_NOT_PONDERING, cmd_go},
+    {0, "hard", "turn pondering on", CMD_ANYTIME, cmd_hard},
+    {0, "help", "display a list of commands", CMD_ANYTIME, display_help},
+    {0, "history", "display the move history of the current game", CMD_ANYTIME, cmd_history},
+    {0, "flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position",
+     CMD_IDLE, cmd_flip},
+    {0, "force", "set Kova to move for neither side", CMD_IDLE, cmd_force},
+    {0, "level", "set the time control", CMD_IDLE, cmd_level},
+    {0, "moves", "display all legal moves", CMD_ANYTIME, cmd_moves},
+    {0, "notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", CMD_ANYTIME,
+     cmd_notation},
+    {0, "omin", "(output minimum) set the minimum output limit in nodes", CMD_ANYTIME, cmd_omin},
+    {0, "nopost", "turn search output off", CMD_ANYTIME, cmd_nopost},
+    {0, "perf", nullptr, CMD_IDLE, cmd_perf},
+    {0, "perft", nullptr, CMD_IDLE, cmd_perft},
+    {0, "post", "turn search output on", CMD_ANYTIME, cmd_post},
+    {0, "sd", "set Kova to think for a certain depth each move", CMD_ANYTIME, cmd_sd},
+    {0, "setboard", "sets up a new FEN position", CMD_IDLE, cmd_setboard},
+    {0, "setfen", "sets up a FEN position from a file, given a line number", CMD_IDLE, cmd_setfen},
+    {0, "source", "read the contents of a file as if they were commands, then return to standard input",
+     CMD_ANYTIME, cmd_source},
+    {0, "st", "set Kova to think for a certain time each move", CMD_ANYTIME, cmd_st},
+    {0, "testeval", "test the symmetry of Kova's eval", CMD_IDLE, cmd_testeval},
+    {0, "uci", nullptr, CMD_IDLE, cmd_uci},
+    {0, "undo", "undoes a move", CMD_IDLE, cmd_undo},
+    {0, "xboard", nullptr, CMD_ANYTIME, cmd_xboard},
+    {0, nullptr, nullptr, 0, nullptr},
+};
+
+COMMAND xb_commands[] = {
+    {0, ".", nullptr, CMD_ANYTIME, cmd_stats},
+    // "?" does nothing itself: its flag stops the search, which then moves.
+    {0, "?", nullptr, CMD_IDLE, nullptr},
+    {0, "accepted", nullptr, CMD_ANYTIME, nullptr},
+    {0, "analyze", nullptr, CMD_IDLE, cmd_analyze_x},
+    {0, "easy", nullptr, CMD_ANYTIME, cmd_easy},
+    {0, "computer", nullptr, CMD_ANYTIME, nullptr},
+    {0, "force", nullptr, CMD_IDLE, cmd_force},
+    {0, "go", nullptr, CMD_ANYTIME, cmd_go},
+    {0, "hard", nullptr, CMD_ANYTIME, cmd_hard},
+    {0, "ics", nullptr, CMD_ANYTIME, cmd_ics},
+    {0, "level", nullptr, CMD_ANYTIME, cmd_level},
+    {0, "nopost", nullptr, CMD_ANYTIME, cmd_nopost},
+    {0, "otim", nullptr, CMD_ANYTIME, cmd_otim},
+    {0, "ping", nullptr, CMD_ANYTIME, cmd_ping},
+    {0, "post", nullptr, CMD_ANYTIME, cmd_post},
+    {0, "protover", nullptr, CMD_ANYTIME, cmd_protover},
+    {0, "quit", nullptr, CMD_ANYTIME, cmd_exit},
+    {0, "random", nullptr, CMD_ANYTIME, nullptr},
+    {0, "rating", nullptr, CMD_ANYTIME, nullptr},
+    {0, "rejected", nullptr, CMD_ANYTIME, nullptr},
+    {0, "result", nullptr, CMD_IDLE, cmd_result},
+    {0, "sd", nullptr, CMD_ANYTIME, cmd_sd},
+    {0, "setboard", nullptr, CMD_IDLE, cmd_setboard},
+    {0, "st", nullptr, CMD_ANYTIME, cmd_st},
+    {0, "time", nullptr, CMD_ANYTIME, cmd_time},
+    {0, "undo", nullptr, CMD_IDLE, cmd_undo},
+    {0, nullptr, nullptr, 0, nullptr},
+};
+
+COMMAND uci_commands[] = {
+    {0, "debug", nullptr, CMD_ANYTIME, nullptr},
+    {0, "go", nullptr, CMD_ANYTIME, cmd_uci_go},
+    {0, "isready", nullptr, CMD_ANYTIME, cmd_isready},
+    {0, "ponderhit", nullptr, CMD_ANYTIME, cmd_ponderhit},
+    {0, "position", nullptr, CMD_IDLE, cmd_position},
+    {0, "quit", nullptr, CMD_IDLE, cmd_exit},
+    {0, "setoption", nullptr, CMD_ANYTIME, nullptr},
+    {0, "stop", nullptr, CMD_IDLE, cmd_uci_stop},
+    {0, nullptr, nullptr, 0, nullptr},
+};
+
+COMMAND an_commands[] = {
+    {0, ".", nullptr, CMD_ANYTIME, cmd_stats},
+    {0, "bk", nullptr, CMD_ANYTIME, nullptr},
+    {0, "display", nullptr, CMD_ANYTIME, cmd_display},
+    {0, "exit", nullptr, CMD_IDLE, cmd_analyze_exit},
+    {0, "hint", nullptr, CMD_ANYTIME, nullptr},
+    {0, "setboard", nullptr, CMD_IDLE, cmd_setboard},
+    {0, "undo", nullptr, CMD_IDLE, cmd_undo},
+    {0, nullptr, nullptr, 0, nullptr},
+};
+
+// The debug protocol has no commands.
+COMMAND dbg_commands[] = {
+    {0, nullptr, nullptr, 0, nullptr},
+};
+
+// The tuner watches for "exit" itself; the command only has to exist.
+COMMAND tune_commands[] = {
+    {0, "exit", "Exit the tuning process.", CMD_IDLE, nullptr},
+    {0, nullptr, nullptr, 0, nullptr},
+};

@@ -1,0 +1,67 @@
+// The console and xboard commands that show or change the game: moves,
+// notation, history, undo and force.
+#include "../kova.h"
+
+void cmd_moves() {
+  MOVE list[256];
+  MOVE *end = check_legality(list, generate_moves(list));
+  int count = (int)(end - list);
+  print("%i move%s: ", count, count == 1 ? "" : "s");
+  for (MOVE *p = list; p < end; p++) print("%M ", *p);
+  print("\n");
+}
+
+void cmd_notation() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: notation coord[inate]|san|lsan\n");
+    return;
+  }
+  const char *word = cmd_input.arg[1];
+  if (!strcmp(word, "coordinate") || !strcmp(word, "coord"))
+    notation = 0;
+  else if (!strcmp(word, "san") || !strcmp(word, "SAN"))
+    notation = 1;
+  else if (!strcmp(word, "lsan") || !strcmp(word, "LSAN"))
+    notation = 2;
+}
+
+// Replays the game from its setup so that every move is written in the
+// position where it was played; the board ends where it was.
+void cmd_history() {
+  const int count = (int)(board.game_entry - board.game_history);
+  for (int i = 0; i < count; i++) unmake_move();
+  int i = 0, white_last = 0;
+  if (count > 0 && board.side_tm == BLACK) {
+    MOVE m = board.game_history[0].move;
+    print("%i. ...\t%M\n", board.move_number, m);
+    make_move(m);
+    i = 1;
+  }
+  for (; i < count; i++) {
+    MOVE m = board.game_history[i].move;
+    white_last = board.side_tm == WHITE;
+    if (white_last)
+      print("%i. %M", board.move_number, m);
+    else
+      print("\t%M\n", m);
+    make_move(m);
+  }
+  if (white_last) print("\n");
+}
+
+void cmd_undo() {
+  if (board.game_entry == board.game_history) {
+    if (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)
+      print("Error (no move to undo): undo\n");
+    else
+      print("No move to undo.\n");
+    return;
+  }
+  unmake_move();
+  search_age = (search_age + 255) % 256;
+  kova_side = EMPTY;
+  game_over = 0;
+  game_result = 0;
+}
+
+void cmd_force() { kova_side = EMPTY; }

@@ -1,0 +1,134 @@
+// The UCI protocol: identification, position set-up, the go command with
+// its clocks and limits, and the search controls stop and ponderhit. The
+// best move and the info lines are printed by the main loop and the search.
+#include <cstdlib>
+
+#include "../kova.h"
+
+// "uci" on the console: from now on the engine speaks UCI, writes and reads
+// moves in coordinate notation, and prints no prompt.
+void cmd_uci() {
+  protocol = PROTOCOL_UCI;
+  notation = 0;
+  initialize_cmds();
+  print("id name Kova%s\n", KOVA_VERSION);
+  print("id author the Kova developers\n");
+  print("uciok\n");
+}
+
+// Answered at once while a search runs (by the poll), otherwise by the main
+// loop before it reads the next line.
+void cmd_isready() { ping = 1; }
+
+static int is_word(const char *text, const char *word) { return !strcmp(text, word); }
+
+void cmd_position() {
+  int argc = cmd_input.arg_count;
+  char **arg = cmd_input.arg;
+  int i = 1;
+  while (i < argc) {
+    if (is_word(arg[i], "startpos")) {
+      initialize_board(nullptr);
+      i++;
+    } else if (is_word(arg[i], "fen")) {
+      char fen[CMD_LINE_SIZE];
+      fen[0] = 0;
+      size_t length = 0;
+      for (i++; i < argc && !is_word(arg[i], "moves"); i++) {
+        size_t word = strlen(arg[i]);
+        if (length + word + 2 > sizeof fen) break;  // the words of one line always fit
+        memcpy(fen + length, arg[i], word);
+        length += word;
+        fen[length++] = ' ';
+        fen[length] = 0;
+      }
+      initialize_board(fen);
+    } else if (is_word(arg[i], "moves")) {
+      // Play moves until the first one that is not legal here; the words
+      // after it are read as keywords again.
+      for (i++; i < argc; i++) {
+        char text[CMD_LINE_SIZE];
+        snprintf(text, sizeof text, "%s", arg[i]);
+        if (!input_move(text, 2)) break;
+        snprintf(text, sizeof text, "%s", arg[i]);
+        input_move(text, 1);
+      }
+    } else {
+      i++;
+    }
+  }
+  // Under UCI the engine searches only when told to with "go". The start
+  // position would otherwise leave it playing Black, and the main loop
+  // would start a search of its own as soon as Black is to move.
+  kova_side = EMPTY;
+}
+
+void cmd_uci_go() {
+  int argc = cmd_input.arg_count;
+  char **arg = cmd_input.arg;
+  kova_side = board.side_tm;
+  set_time_control(0, 0, 0);
+  max_depth = 0;
+  max_nodes = 0;
+
+  int increment[2] = {0, 0};
+  int moves_to_go = 0;
+  int move_time = 0;
+  for (int i = 1; i < argc; i++) {
+    const char *word = arg[i];
+    // The parameters that take a value; a missing value reads as 0.
+    int has_value = i + 1 < argc;
+    int value = has_value ? atoi(arg[i + 1]) : 0;
+    if (is_word(word, "wtime")) {
+      if (board.side_tm == WHITE) set_kova_clock(value);
+      else set_opponent_clock(value);
+    } else if (is_word(word, "btime")) {
+      if (board.side_tm == BLACK) set_kova_clock(value);
+      else set_opponent_clock(value);
+    } else if (is_word(word, "winc")) {
+      increment[WHITE] = value;
+    } else if (is_word(word, "binc")) {
+      increment[BLACK] = value;
+    } else if (is_word(word, "movestogo")) {
+      moves_to_go = value;
+    } else if (is_word(word, "movetime")) {
+      move_time = value;
+    } else if (is_word(word, "depth")) {
+      max_depth = 4 * value;
+    } else if (is_word(word, "nodes")) {
+      max_nodes = value;
+    } else if (is_word(word, "infinite") || is_word(word, "ponder")) {
+      engine_state = ENGINE_INFINITE;
+      continue;
+    } else {
+      // "searchmoves" and its moves, unknown words and stray values.
+      continue;
+    }
+    if (has_value) i++;
+  }
+
+  // The time-control fields are filled in after the clocks, since
+  // set_time_control would reset the clocks.
+  if (move_time > 0) {
+    // A fixed time per move, as "st" gives it.
+    time_control.time_per_move = move_time;
+  } else {
+    if (increment[board.side_tm] > 0) time_control.increment = increment[board.side_tm];
+    if (moves_to_go > 0) {
+      // The moves left until the next control, counted in plies of both
+      // sides as the clocks count them.
+      time_control.moves_per_period = moves_to_go;
+      time_control.moves_left = 2 * moves_to_go;
+    }
+  }
+}
+
+// Its flag stops a running search first; the best move is then reported
+// by the main loop as after any search.
+void cmd_uci_stop() { engine_state = ENGINE_IDLE; }
+
+// The move pondered on was played: the same search goes on, now on the
+// clock that "go ponder" gave, counting the time already spent.
+void cmd_ponderhit() {
+  if (engine_state == ENGINE_INFINITE) engine_state = ENGINE_THINKING;
+}

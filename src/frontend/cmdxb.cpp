@@ -1,0 +1,164 @@
+// Handlers of the xboard commands; the console set shares several of them.
+#include <cstdlib>
+
+#include "../kova.h"
+
+// The arguments after the command word, each followed by one space, form
+// the FEN string; initialize_board reports a malformed one itself.
+void cmd_setboard() {
+  if (cmd_input.arg_count < 3 || cmd_input.arg_count > 7) {
+    print("Usage: setboard board_position side_to_move [castle_status [ep_square [move_count "
+          "[fifty_move_count]]]]\n");
+    return;
+  }
+  char fen[CMD_LINE_SIZE + 8];
+  size_t len = 0;
+  fen[0] = 0;
+  for (int i = 1; i < cmd_input.arg_count; i++) {
+    size_t n = strlen(cmd_input.arg[i]);
+    if (len + n + 2 > sizeof fen) break;
+    memcpy(fen + len, cmd_input.arg[i], n);
+    len += n;
+    fen[len++] = ' ';
+    fen[len] = 0;
+  }
+  initialize_board(fen);
+}
+
+// --- The search settings: who moves, the time control, depth, pondering and
+// the thinking output ---
+
+// The engine takes the side to move and starts thinking in the next pass of
+// the main loop.
+void cmd_go() { kova_side = board.side_tm; }
+
+// level moves base increment: the base is minutes, optionally with ":seconds"
+// (5, or 4:30); the increment is seconds and may carry a fraction (0.5), as
+// interfaces send it.
+void cmd_level() {
+  if (cmd_input.arg_count != 4) {
+    print("Usage: level moves base increment\n");
+    return;
+  }
+  int moves = atoi(cmd_input.arg[1]);
+  const char *base = cmd_input.arg[2];
+  int base_ms = atoi(base) * 60000;
+  const char *colon = strchr(base, ':');
+  if (colon) base_ms += atoi(colon + 1) * 1000;
+  int increment_ms = (int)(atof(cmd_input.arg[3]) * 1000.0 + 0.5);
+  set_time_control(moves, base_ms, increment_ms);
+}
+
+// st seconds: a fixed time for every move.
+void cmd_st() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: st time\n");
+    return;
+  }
+  set_time_control(0, 0, atoi(cmd_input.arg[1]) * 1000);
+}
+
+// sd plies: search every move to this depth.
+void cmd_sd() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: sd depth\n");
+    return;
+  }
+  int depth = atoi(cmd_input.arg[1]);
+  if (depth < 1 || depth > 63) {
+    print("tellusererror Depth must be between 1 and 63.\n");
+    return;
+  }
+  max_depth = 4 * depth;
+}
+
+void cmd_easy() { hard = 0; }
+void cmd_hard() { hard = 1; }
+void cmd_post() { post = 1; }
+void cmd_nopost() { post = 0; }
+
+// --- The protocol handshake, the clocks, ping, result and ics ---
+
+int ics_mode = 0;
+
+void cmd_protover() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: protover protocol_version\n");
+    return;
+  }
+  if (atoi(cmd_input.arg[1]) < 2) {
+    print("tellusererror Only protover > 2 supported.\n");
+    exit(1);
+  }
+  print("feature ping=1\n");
+  print("feature setboard=1\n");
+  print("feature playother=0\n");
+  // The interface sends and expects moves in the notation the engine uses.
+  print(notation == 1 ? "feature san=1\n" : "feature san=0\n");
+  print("feature usermove=0\n");
+  print("feature time=1\n");
+  print("feature draw=0\n");
+  print("feature sigint=0\n");
+  print("feature sigterm=0\n");
+  print("feature reuse=1\n");
+  print("feature analyze=1\n");
+  print("feature myname=\"Kova%s\"\n", KOVA_VERSION);
+  print("feature colors=0\n");
+  print("feature ics=1\n");
+  print("feature name=0\n");
+  print("feature pause=0\n");
+  print("feature done=1\n");
+}
+
+// xboard gives the clocks in centiseconds.
+void cmd_time() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: time time_in_centiseconds\n");
+    return;
+  }
+  set_kova_clock(atoi(cmd_input.arg[1]) * 10);
+}
+
+void cmd_otim() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: otim time_in_centiseconds\n");
+    return;
+  }
+  set_opponent_clock(atoi(cmd_input.arg[1]) * 10);
+}
+
+// While pondering the answer goes out at once; otherwise the main loop gives
+// it before it reads the next line, so that a ping sent during a search is
+// answered after the engine's move.
+void cmd_ping() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: ping ping_number\n");
+    return;
+  }
+  ping = atoi(cmd_input.arg[1]);
+  if (engine_state == ENGINE_PONDERING) {
+    print("pong %i\n", ping);
+    ping = 0;
+  }
+}
+
+// The game has ended: no more searching or pondering until the next set-up.
+void cmd_result() { game_over = 1; }
+
+void cmd_ics() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: ics ics_host\n");
+    return;
+  }
+  if (!strcmp(cmd_input.arg[1], "-")) return;
+  ics_mode = 1;
+  print("tellall Hello! This is Kova %s playing (a computer program).\n", KOVA_VERSION);
+}
+
+// xboard analysis: the engine searches the position without limit and is
+// told of every change; it plays neither side.
+void cmd_analyze_x() {
+  kova_side = EMPTY;
+  protocol = PROTOCOL_XBOARD_ANALYZE;
+  initialize_cmds();
+}

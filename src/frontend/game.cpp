@@ -1,0 +1,50 @@
+// The state of the game: the result texts, the end-of-game test of the main
+// loop and the root move list.
+#include "../kova.h"
+
+const char *result_str[10] = {
+    "*",
+    "1-0 {White mates}",
+    "0-1 {Black mates}",
+    "0-1 {White resigns}",
+    "1-0 {Black resigns}",
+    "1/2-1/2 {Stalemate}",
+    "1/2-1/2 {Fifty move rule}",
+    "1/2-1/2 {Three repetitions}",
+    // The comment is closed, so that a game record that carries this result
+    // stays a well-formed PGN file.
+    "1/2-1/2 {Draw by insufficient material}",
+    "1/2-1/2 {Draw by mutual agreement}",
+};
+
+int check_result(int print_it) {
+  MOVE list[256];
+  MOVE *end = check_legality(list, generate_moves(list));
+  int result = 0;
+  if (end == list)
+    result = in_check() ? (board.side_tm == WHITE ? 2 : 1) : 5;
+  else if (board.fifty_count > 99)
+    result = 6;
+  else if (is_repetition(3))
+    result = 7;
+  else if (!can_mate(WHITE) && !can_mate(BLACK))
+    result = 8;
+  // The main loop asks on every pass; the result is announced once, when
+  // the game ends, not again on each line typed afterwards.
+  if (result && print_it && !game_over) {
+    game_result = result;
+    print("%s\n", result_str[result]);
+    game_over = 1;
+  }
+  return result != 0;
+}
+
+void generate_root_moves() {
+  MOVE list[256];
+  MOVE *end = check_legality(list, generate_moves(list));
+  root_move_count = (int)(end - list);
+  for (int i = 0; i < root_move_count; i++) {
+    memset(&root_move_list[i], 0, sizeof root_move_list[i]);
+    root_move_list[i].move = list[i];
+  }
+}

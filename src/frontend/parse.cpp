@@ -1,0 +1,147 @@
+// Reading a typed move: the coordinate parser (e2e4, e7e8q) and the
+// algebraic parser (Nf3, Ngf3, exd5, e8=Q, O-O) fill a filter that is
+// matched against the legal moves of the position.
+#include "../kova.h"
+
+// The filter built by the parsers; "any" values match everything, while a
+// destination still at OFF_BOARD matches nothing.
+struct MOVE_FILTER {
+  int piece;    // EMPTY = any
+  int from;     // OFF_BOARD = any
+  int to;       // OFF_BOARD = none yet
+  int file;     // -1 = any
+  int rank;     // -1 = any
+  int promote;  // EMPTY = any
+};
+
+// Legal moves of the position with key `cache_key`, regenerated lazily.
+static MOVE cache_list[256];
+static MOVE *cache_end = cache_list;
+static HASHKEY cache_key;
+static int cache_valid = 0;
+
+static void parse_coordinate(const char *text, MOVE_FILTER *f) {
+  size_t len = strlen(text);
+  if (len != 4 && len != 5) return;
+  if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8' || text[2] < 'a' ||
+      text[2] > 'h' || text[3] < '1' || text[3] > '8')
+    return;
+  f->from = (text[1] - '1') * 8 + (text[0] - 'a');
+  f->to = (text[3] - '1') * 8 + (text[2] - 'a');
+  if (len == 5) {
+    char c = text[4];
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (c && strchr("NBRQ", c)) f->promote = (int)(strchr("PNBRQK", c) - "PNBRQK");
+  }
+}
+
+static void parse_algebraic(const char *text, MOVE_FILTER *f) {
+  if (strlen(text) > 7) return;
+  char s[16];
+  strcpy(s, text);
+  f->piece = PAWN;
+  char *mark = strchr(s, '+');
+  if (!mark) mark = strchr(s, '#');
+  if (mark) *mark = 0;
+
+  const int base = board.side_tm == WHITE ? 0 : 56;
+  if (!strcmp(s, "o-o") || !strcmp(s, "O-O") || !strcmp(s, "0-0")) {
+    f->piece = KING;
+    f->from = base + 4;
+    f->to = base + 6;
+  } else if (!strcmp(s, "o-o-o") || !strcmp(s, "O-O-O") || !strcmp(s, "0-0-0")) {
+    f->piece = KING;
+    f->from = base + 4;
+    f->to = base + 2;
+  }
+
+  size_t len = strlen(s);
+  if (len < 2) return;
+  char *eq = strchr(s, '=');
+  if (eq) {
+    memmove(eq, eq + 1, strlen(eq + 1) + 1);
+    len--;
+  }
+  static const char promote_chars[] = "  nNbBrRqQ  ";
+  const char *hit = len ? strchr(promote_chars, s[len - 1]) : nullptr;
+  if (len && hit) {
+    f->promote = (int)(hit - promote_chars) / 2;
+    s[--len] = 0;
+  }
+  if (len < 2) return;
+  const char file = s[len - 2], rank = s[len - 1];
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return;
+  f->to = (rank - '1') * 8 + (file - 'a');
+  len -= 2;
+  s[len] = 0;
+  if (!len) return;
+  if (s[len - 1] == 'x') {
+    s[--len] = 0;
+    if (!len) return;
+  }
+  if (s[len - 1] >= '1' && s[len - 1] <= '8') {
+    f->rank = s[len - 1] - '1';
+    s[--len] = 0;
+    if (!len) return;
+  }
+  if (s[len - 1] >= 'a' && s[len - 1] <= 'h') {
+    f->file = s[len - 1] - 'a';
+    s[--len] = 0;
+    if (!len) return;
+  }
+  static const char piece_chars[] = "pPnNbBrRqQkK";
+  const char *p = strchr(piece_chars, s[len - 1]);
+  if (p) f->piece = (int)(p - piece_chars) / 2;
+}
+
+static inline int passes(MOVE m, const MOVE_FILTER *f) {
+  const int from = MOVE_FROM(m), to = MOVE_TO(m);
+  if (f->piece != EMPTY && board.piece[from] != f->piece) return 0;
+  if (f->promote != EMPTY && MOVE_PROMOTE(m) != f->promote) return 0;
+  if (f->from != OFF_BOARD && from != f->from) return 0;
+  if (to != f->to) return 0;
+  if (f->file >= 0 && FILE_OF(from) != f->file) return 0;
+  if (f->rank >= 0 && RANK_OF(from) != f->rank) return 0;
+  return 1;
+}
+
+MOVE input_move(char *text, int mode) {
+  char *space = strchr(text, ' ');
+  if (space) *space = 0;
+
+  MOVE_FILTER f = {EMPTY, OFF_BOARD, OFF_BOARD, -1, -1, EMPTY};
+  if (notation == 0)
+    parse_coordinate(text, &f);
+  else
+    parse_algebraic(text, &f);
+
+  if (!cache_valid || cache_key != board.hashkey) {
+    cache_end = check_legality(cache_list, generate_moves(cache_list));
+    cache_key = board.hashkey;
+    cache_valid = 1;
+  }
+  int matches = 0;
+  MOVE found = 0;
+  for (MOVE *p = cache_list; p < cache_end; p++) {
+    if (passes(*p, &f)) {
+      matches++;
+      found = *p;
+    }
+  }
+
+  if (matches == 1) {
+    if (mode == 0) return found;
+    if (mode == 2) return 1;
+    if (make_move(found)) return 1;
+    // The move is legal, so only the full game record can refuse it.
+    print("Game history full.\n");
+    return 0;
+  }
+  if (mode == 1) {
+    if (matches > 1)
+      print("Illegal move (ambiguous): %s\n", text);
+    else
+      print("Illegal move (unrecognizable): %s\n", text);
+  }
+  return 0;
+}

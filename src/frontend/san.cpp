@@ -1,0 +1,122 @@
+// The algebraic move texts: SAN (Nbd2, exd6, e8=Q, O-O, Qh4#) and LSAN
+// (Ng1-f3, e5xd6, e7-e8Q), and the numbered SAN/LSAN form of a line of
+// moves. Both read the current position, so they must be called before the
+// move is made; the SAN check mark makes and takes back the move itself.
+#include "../kova.h"
+
+static const char piece_letter[] = "PNBRQK";
+
+static inline char *put_square(char *p, int s) {
+  *p++ = (char)('a' + FILE_OF(s));
+  *p++ = (char)('1' + RANK_OF(s));
+  return p;
+}
+
+// Whether the piece on `to` is taken: an occupied destination, or a pawn
+// moving to the en-passant square.
+static inline int is_capture(int from, int to) {
+  return board.piece[to] != EMPTY || (board.piece[from] == PAWN && to == board.ep_square);
+}
+
+// Whether the side to move has a legal move; used for the mate mark.
+static int has_legal_move() {
+  MOVE list[256];
+  const BITBOARD checkers = check_squares();
+  MOVE *end = checkers ? generate_evasions(list, checkers) : generate_moves(list);
+  for (MOVE *p = list; p < end; p++)
+    if (is_legal(*p)) return 1;
+  return 0;
+}
+
+const char *san_move_string(MOVE m) {
+  static char text[32];
+  if (MOVE_BITS(m) == 0) return "NULL";
+  const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
+  const int type = board.piece[from];
+  char *p = text;
+
+  if (type == PAWN) {
+    if (is_capture(from, to)) {
+      *p++ = (char)('a' + FILE_OF(from));
+      *p++ = 'x';
+    }
+    p = put_square(p, to);
+    if (promote) {
+      *p++ = '=';
+      *p++ = piece_letter[promote];
+    }
+  } else if (type == KING && (to - from == 2 || from - to == 2)) {
+    strcpy(p, to > from ? "O-O" : "O-O-O");
+    p += strlen(p);
+  } else {
+    *p++ = type <= KING ? piece_letter[type] : '?';
+    // Disambiguate among the legal moves of the same piece type that reach
+    // the same square: by file where that tells them apart, else by rank.
+    MOVE list[256];
+    MOVE *end = check_legality(list, generate_moves(list));
+    int same = 0, same_rank = 0, same_file = 0;
+    for (MOVE *q = list; q < end; q++) {
+      const int f = MOVE_FROM(*q);
+      if (MOVE_TO(*q) != to || board.piece[f] != type) continue;
+      same++;
+      if (RANK_OF(f) == RANK_OF(from)) same_rank++;
+      if (FILE_OF(f) == FILE_OF(from)) same_file++;
+    }
+    if (same > 1) {
+      if (same_rank > 1) *p++ = (char)('a' + FILE_OF(from));
+      if (same_file > 1) *p++ = (char)('1' + RANK_OF(from));
+      if (same_rank == 1 && same_file == 1) *p++ = (char)('a' + FILE_OF(from));
+    }
+    if (board.piece[to] != EMPTY) *p++ = 'x';
+    p = put_square(p, to);
+  }
+
+  if (!make_move(m)) {
+    snprintf(text, sizeof text, "ILL(%c%c%c%c,%u)", 'A' + FILE_OF(from), '1' + RANK_OF(from),
+             'A' + FILE_OF(to), '1' + RANK_OF(to), (unsigned)(m >> 15));
+    return text;
+  }
+  if (in_check()) *p++ = has_legal_move() ? '+' : '#';
+  unmake_move();
+  *p = 0;
+  return text;
+}
+
+const char *lsan_move_string(MOVE m) {
+  static char text[32];
+  if (MOVE_BITS(m) == 0) return "NULL";
+  const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
+  const int type = board.piece[from];
+  char *p = text;
+  if (type != PAWN) *p++ = type <= KING ? piece_letter[type] : '?';
+  p = put_square(p, from);
+  *p++ = is_capture(from, to) ? 'x' : '-';
+  p = put_square(p, to);
+  if (promote) *p++ = piece_letter[promote];
+  *p = 0;
+  return text;
+}
+
+int san_pv_append(char *dst, unsigned dst_len, const MOVE *list) {
+  size_t len = strlen(dst);
+  int made = 0;
+  for (; *list; list++) {
+    const MOVE m = *list;
+    char piece[64];
+    const char *text = notation == 2 ? lsan_move_string(m) : san_move_string(m);
+    if (made == 0 && board.side_tm == BLACK)
+      snprintf(piece, sizeof piece, "%s%i... %s", len ? " " : "", board.move_number, text);
+    else if (board.side_tm == WHITE)
+      snprintf(piece, sizeof piece, "%s%i. %s", len ? " " : "", board.move_number, text);
+    else
+      snprintf(piece, sizeof piece, "%s%s", len ? " " : "", text);
+    const size_t n = strlen(piece);
+    // The line ends where the buffer does, rather than overflowing it.
+    if (len + n >= dst_len) break;
+    if (!make_move(m)) break;
+    memcpy(dst + len, piece, n + 1);
+    len += n;
+    made++;
+  }
+  return made;
+}

@@ -1,0 +1,95 @@
+// Endgame bitbases: the probing library is supplied separately and loaded at
+// run time from the directory given at start-up.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "../kova.h"
+
+int egbb_is_loaded = 0;
+PROBE_EGBB probe_egbb = nullptr;
+int egbb_load_type = 1;
+const int egbb_piece_code[12] = {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7};
+
+#ifdef _WIN32
+static const char egbb_library_name[] = "egbbdll.dll";
+static HMODULE egbb_library = nullptr;
+#else
+static const char egbb_library_name[] = "egbbso.so";
+static void *egbb_library = nullptr;
+#endif
+
+static void release_library() {
+  probe_egbb = nullptr;
+  if (!egbb_library) return;
+#ifdef _WIN32
+  FreeLibrary(egbb_library);
+#else
+  dlclose(egbb_library);
+#endif
+  egbb_library = nullptr;
+}
+
+int LoadEgbbLibrary(const char *path, int cache_size) {
+  static char library_path[1024];
+  static char directory[1024];
+  snprintf(library_path, sizeof library_path, "%s%s", path, egbb_library_name);
+  // The library receives the directory as a writable string.
+  snprintf(directory, sizeof directory, "%s", path);
+  release_library();
+#ifdef _WIN32
+  egbb_library = LoadLibraryA(library_path);
+  LOAD_EGBB load_egbb = nullptr;
+  PROBE_EGBB probe = nullptr;
+  if (egbb_library) {
+    load_egbb = (LOAD_EGBB)(void *)GetProcAddress(egbb_library, "load_egbb_5men");
+    probe = (PROBE_EGBB)(void *)GetProcAddress(egbb_library, "probe_egbb_5men");
+  }
+#else
+  egbb_library = dlopen(library_path, RTLD_NOW);
+  LOAD_EGBB load_egbb = nullptr;
+  PROBE_EGBB probe = nullptr;
+  if (egbb_library) {
+    load_egbb = (LOAD_EGBB)dlsym(egbb_library, "load_egbb_5men");
+    probe = (PROBE_EGBB)dlsym(egbb_library, "probe_egbb_5men");
+  }
+#endif
+  // A library without both entry points is of no use: treat it as absent.
+  if (!load_egbb || !probe) {
+    release_library();
+    print("EgbbProbe failed to load! %s\n", egbb_library_name);
+    return 0;
+  }
+  load_egbb(directory, cache_size, egbb_load_type);
+  probe_egbb = probe;
+  print("EgbbProbe loaded!\n");
+  return 1;
+}
+
+int probe_bitbases(VALUE *score) {
+  if (!probe_egbb) return 0;
+  int code[3] = {0, 0, 0}, square[3] = {0, 0, 0};
+  int count = 0;
+  // Pieces other than the kings by type from pawn to queen, White before
+  // Black, each colour's squares in increasing order.
+  for (int piece = PAWN; piece <= QUEEN; piece++) {
+    for (int c = WHITE; c <= BLACK; c++) {
+      for (BITBOARD b = board.piece_bb[piece] & board.color_bb[c]; b; b &= b - 1) {
+        if (count == 3) return 0;  // beyond what the library handles
+        code[count] = egbb_piece_code[c * 6 + piece];
+        square[count] = first_square(b);
+        count++;
+      }
+    }
+  }
+  int result = probe_egbb(board.side_tm, board.king_square[WHITE], board.king_square[BLACK], code[0],
+                          square[0], code[1], square[1], code[2], square[2]);
+  if (result == EGBB_NOT_FOUND) {
+    print("NOTFOUND!%B\n", &board);
+    return 0;
+  }
+  *score = (VALUE)result;
+  return 1;
+}

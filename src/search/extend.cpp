@@ -1,0 +1,80 @@
+// The per-move and per-node decisions of the node search: how far a move is
+// extended, whether it is reduced, how far a null move reduces, whether a
+// move is futile, and whether two moves of one side belong together.
+#include "../kova.h"
+
+// Extension amounts in quarter plies; no command changes them.
+const int check_extension = 3;
+const int one_rep_extension = 4;
+const int threat_extension = 4;
+const int passed_pawn_extension = 3;
+
+// How far one move may be extended in all (one ply), the late-move reduction
+// and the null-move reduction, in quarter plies.
+static const int max_extension = 4;
+static const int null_move_reduction = 12;
+
+int check_extensions_done = 0;
+int one_rep_extensions_done = 0;
+int threat_extensions_done = 0;
+int passed_pawn_extensions_done = 0;
+
+// Called with the move already made, so the side to move is the opponent of
+// the side that played it. Each rule is counted before the cap so that the
+// statistics show how often it fired.
+int extend(SEARCH_BLOCK *frame) {
+  int e = 0;
+  if (in_check()) {
+    check_extensions_done++;
+    e = check_extension;
+  }
+  // A forced reply: the node is in check and the generated list holds a
+  // single evasion. While the hash or threat move is searched the list is
+  // still empty and this does not fire.
+  if (frame->checkers && frame->last - frame->first == 1) {
+    one_rep_extensions_done++;
+    e += one_rep_extension;
+  }
+  if (frame->threat) {
+    threat_extensions_done++;
+    e += threat_extension;
+  }
+  int to = MOVE_TO(frame->move);
+  if (board.piece[to] == PAWN && RANK_OF(to) == (board.side_ntm == WHITE ? 6 : 1)) {
+    passed_pawn_extensions_done++;
+    e += passed_pawn_extension;
+  }
+  return e < max_extension ? e : max_extension;
+}
+
+// Late moves of a node with at least two plies left are searched one ply
+// shallower unless something extended them.
+int should_reduce(SEARCH_BLOCK *frame) {
+  return frame->moves >= 3 && frame->extension == 0 && frame->depth >= 8;
+}
+
+int null_reduction() { return null_move_reduction; }
+
+// Near the leaves, a move whose capture cannot bring the material back up to
+// alpha (with a pawn's margin) is not worth searching. The extension read
+// here is the one of the previous move of the node: the new move has not been
+// made or extended yet.
+int move_is_futile(SEARCH_BLOCK *frame) {
+  if (frame->moves == 0) return 0;
+  if (frame->depth + frame->extension > 4) return 0;
+  return material_balance() + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 <
+         frame->alpha;
+}
+
+// The second move follows up the first when the same piece moves again, when
+// it goes to the square the first one left, or when the first move opened
+// the line it moves along.
+int moves_are_connected(MOVE first, MOVE second) {
+  if (MOVE_BITS(first) == 0 || MOVE_BITS(second) == 0) return 0;
+  int from1 = MOVE_FROM(first), to1 = MOVE_TO(first);
+  int from2 = MOVE_FROM(second), to2 = MOVE_TO(second);
+  if (to1 == from2) return 1;
+  if (from1 == to2) return 1;
+  if (in_between_bb[from2][to2] & mask_bb[from1]) return 1;
+  return 0;
+}

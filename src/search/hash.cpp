@@ -1,0 +1,224 @@
+// Transposition tables: the main table (shared by all search processes in
+// the multi-process build) and the private quiescence table. Both use
+// buckets of two 16-byte entries whose first two words are the key halves
+// XORed with the data, so an entry torn by concurrent writers fails the key
+// test instead of returning mixed data.
+#ifndef KOVA_SINGLE
+#include <sys/mman.h>
+#endif
+#include <cstdlib>
+
+#include "kova.h"
+
+HASH_ENTRY *hash_table = nullptr;
+uint64_t hash_size = 32768;
+HASH_ENTRY *qsearch_hash_table = nullptr;
+uint64_t qsearch_hash_size = 16384;
+
+uint64_t hash_probes = 0;
+uint64_t hash_hits = 0;
+uint64_t hash_cutoffs = 0;
+uint64_t hash_entries_full = 0;
+uint64_t qsearch_hash_probes = 0;
+uint64_t qsearch_hash_hits = 0;
+
+// Data word layout (bit positions within the 64-bit data).
+enum {
+  DEPTH_SHIFT = 0,
+  AGE_SHIFT = 9,
+  TYPE_SHIFT = 17,
+  THREAT_SHIFT = 19,
+  VALUE_SHIFT = 20,
+  MOVE_SHIFT = 36,
+};
+
+// The data of a cleared entry: every field zero except the biased value,
+// which holds 32767 (a score of 0).
+static const uint32_t CLEARED_LO = 0xFFF00000u;
+static const uint32_t CLEARED_HI = 0x7u;
+
+static inline uint64_t entry_data(const HASH_ENTRY *e) {
+  return ((uint64_t)e->data_hi << 32) | e->data_lo;
+}
+static inline int entry_depth(uint64_t d) { return (int)(d & 511); }
+static inline int entry_age(uint64_t d) { return (int)((d >> AGE_SHIFT) & 255); }
+static inline int entry_type(uint64_t d) { return (int)((d >> TYPE_SHIFT) & 3); }
+static inline int entry_threat(uint64_t d) { return (int)((d >> THREAT_SHIFT) & 1); }
+static inline VALUE entry_value(uint64_t d) { return (VALUE)((int)((d >> VALUE_SHIFT) & 0xFFFF) - 32767); }
+static inline MOVE entry_move(uint64_t d) { return (MOVE)((d >> MOVE_SHIFT) & 0x7FFF); }
+
+static inline int entry_matches(const HASH_ENTRY *e, HASHKEY key) {
+  return (e->check_lo ^ e->data_lo) == (uint32_t)key && (e->check_hi ^ e->data_hi) == (uint32_t)(key >> 32);
+}
+
+static inline HASH_ENTRY *bucket_of(int quiescence) {
+  if (quiescence) return qsearch_hash_table + 2 * (board.hashkey % qsearch_hash_size);
+  return hash_table + 2 * (board.hashkey % hash_size);
+}
+
+int age_difference(int age) { return (search_age - age) & 255; }
+
+// Mate scores are kept relative to the node that stores them, known wins
+// (bitbase results, shifted 40 per ply) likewise, so that a transposition
+// reached at another distance from the root reads the right distance.
+VALUE hash_value_to_table(VALUE v, int ply) {
+  if (v >= MATE_BOUND) return (VALUE)(v + ply);
+  if (v <= -MATE_BOUND) return (VALUE)(v - ply);
+  if (v >= 10120) return (VALUE)(v + 40 * ply);
+  if (v <= -10120) return (VALUE)(v - 40 * ply);
+  return v;
+}
+
+VALUE hash_value_from_table(VALUE v, int ply) {
+  if (v >= MATE_BOUND) return (VALUE)(v - ply);
+  if (v <= -MATE_BOUND) return (VALUE)(v + ply);
+  if (v >= 10120) return (VALUE)(v - 40 * ply);
+  if (v <= -10120) return (VALUE)(v + 40 * ply);
+  return v;
+}
+
+int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
+  HASH_ENTRY *e = bucket_of(quiescence);
+  if (quiescence)
+    qsearch_hash_probes++;
+  else
+    hash_probes++;
+  HASHKEY key = board.hashkey;
+  if (!entry_matches(e, key)) {
+    e++;
+    if (!entry_matches(e, key)) return 0;
+  }
+  // Copy the data once: another process may rewrite the entry meanwhile.
+  uint64_t d = ((uint64_t)e->data_hi << 32) | e->data_lo;
+  if (quiescence)
+    qsearch_hash_hits++;
+  else
+    hash_hits++;
+  frame->hash_move = entry_move(d);
+  if (entry_depth(d) < frame->depth) return 0;
+  VALUE v = hash_value_from_table(entry_value(d), frame->ply);
+  int cutoff;
+  switch (entry_type(d)) {
+    case HASH_EXACT:
+      frame->alpha = v;
+      cutoff = 1;
+      break;
+    case HASH_UPPER:
+      if (v < frame->beta) frame->beta = (VALUE)(v + 1);
+      cutoff = frame->alpha >= frame->beta;
+      break;
+    case HASH_LOWER:
+      if (v > frame->alpha) frame->alpha = v;
+      cutoff = frame->alpha >= frame->beta;
+      break;
+    default:
+      cutoff = frame->alpha >= frame->beta;
+      break;
+  }
+  if (cutoff && !quiescence) hash_cutoffs++;
+  return cutoff;
+}
+
+void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence) {
+  VALUE v = hash_value_to_table(value, frame->ply);
+  HASH_ENTRY *bucket = bucket_of(quiescence);
+  HASHKEY key = board.hashkey;
+  HASH_ENTRY *slot;
+  if (entry_matches(&bucket[0], key) || entry_matches(&bucket[1], key)) {
+    slot = entry_matches(&bucket[0], key) ? &bucket[0] : &bucket[1];
+    if (entry_depth(entry_data(slot)) > frame->depth) return;
+  } else {
+    uint64_t d0 = entry_data(&bucket[0]), d1 = entry_data(&bucket[1]);
+    int score0 = entry_depth(d0) - 8 * age_difference(entry_age(d0));
+    int score1 = entry_depth(d1) - 8 * age_difference(entry_age(d1));
+    slot = score1 < score0 ? &bucket[1] : &bucket[0];
+  }
+  uint64_t old = entry_data(slot);
+  // A result of the current search that is exact is worth more than any bound.
+  if (entry_type(old) == HASH_EXACT && age_difference(entry_age(old)) == 0 && type != HASH_EXACT) return;
+  if (!quiescence) {
+    int empty = (slot->check_lo == 0 && slot->check_hi == 0) &&
+                ((slot->data_lo == 0 && slot->data_hi == 0) ||
+                 (slot->data_lo == CLEARED_LO && slot->data_hi == CLEARED_HI));
+    if (empty) hash_entries_full++;
+  }
+  MOVE m = MOVE_BITS(move);
+  if (m == 0) m = entry_move(old);
+  uint64_t d = ((uint64_t)(frame->depth & 511) << DEPTH_SHIFT) |
+               ((uint64_t)(search_age & 255) << AGE_SHIFT) | ((uint64_t)(type & 3) << TYPE_SHIFT) |
+               ((uint64_t)(frame->threat ? 1 : 0) << THREAT_SHIFT) |
+               ((uint64_t)(uint16_t)(v + 32767) << VALUE_SHIFT) | ((uint64_t)m << MOVE_SHIFT);
+  slot->data_lo = (uint32_t)d;
+  slot->data_hi = (uint32_t)(d >> 32);
+  slot->check_lo = (uint32_t)key ^ slot->data_lo;
+  slot->check_hi = (uint32_t)(key >> 32) ^ slot->data_hi;
+}
+
+static void clear_entries(HASH_ENTRY *table, uint64_t buckets) {
+  if (!table) return;
+  for (uint64_t i = 0; i < 2 * buckets; i++) {
+    table[i].check_lo = 0;
+    table[i].check_hi = 0;
+    table[i].data_lo = CLEARED_LO;
+    table[i].data_hi = CLEARED_HI;
+  }
+}
+
+void hash_clear() {
+  clear_entries(hash_table, hash_size);
+  clear_entries(qsearch_hash_table, qsearch_hash_size);
+  hash_entries_full = 0;
+  history_clear();
+}
+
+void hash_alloc(uint64_t buckets) {
+  // A table needs at least one bucket: the index is a remainder.
+  if (buckets < 1) buckets = 1;
+#ifdef KOVA_SINGLE
+  free(hash_table);
+  hash_table = (HASH_ENTRY *)calloc((size_t)buckets, 2 * sizeof(HASH_ENTRY));
+  if (!hash_table) {
+    perror("calloc");
+    exit(0);
+  }
+#else
+  if (hash_table) munmap(hash_table, (size_t)(hash_size * 2 * sizeof(HASH_ENTRY)));
+  hash_table = (HASH_ENTRY *)shared_alloc(buckets * 2 * sizeof(HASH_ENTRY));
+#endif
+  hash_size = buckets;
+}
+
+void qsearch_hash_alloc(uint64_t buckets) {
+  if (buckets < 1) buckets = 1;
+  // The new table is obtained before the old one is released, so that a
+  // request the system cannot meet leaves a working table behind.
+  HASH_ENTRY *table = (HASH_ENTRY *)calloc((size_t)buckets, 2 * sizeof(HASH_ENTRY));
+  if (!table) {
+    perror("calloc");
+    return;
+  }
+  free(qsearch_hash_table);
+  qsearch_hash_table = table;
+  qsearch_hash_size = buckets;
+}
+
+void initialize_hash() {
+  hash_alloc(hash_size);
+  qsearch_hash_alloc(qsearch_hash_size);
+}
+
+void hash_print() {
+  hash_probes++;
+  HASH_ENTRY *e = bucket_of(0);
+  HASHKEY key = board.hashkey;
+  if (!entry_matches(e, key)) {
+    e++;
+    if (!entry_matches(e, key)) {
+      print("Hash miss.\n");
+      return;
+    }
+  }
+  uint64_t d = entry_data(e);
+  print("Hash hit: move=%M depth=%i age=%i type=%i threat=%i value=%V\n", entry_move(d), entry_depth(d),
+        entry_age(d), entry_type(d), entry_threat(d), (int)entry_value(d));
+}

@@ -1,0 +1,198 @@
+// The root search: iterative deepening over the root moves with a
+// principal-variation window, the search lines, and the statistics printed
+// when the search ends.
+#include "../kova.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#if KOVA_SMP
+// Until the parallel search keeps node counts per process, the one process
+// counts into the same two globals as the single-process build.
+extern uint64_t node_count;
+extern uint64_t qnode_count;
+#endif
+
+int root_pv_counter = 0;
+int current_depth = 0;
+VALUE best_score_by_depth[MAX_PLY + 1];
+int pv_changes_by_depth[MAX_PLY + 1];
+VALUE last_root_score = 0;
+int idle_time = 0;
+int use_book = 1;
+
+enum { MAX_ITERATION_DEPTH = 4 * MAX_PLY };  // 128 plies in quarter plies
+
+void init_stats() {
+  // Parallel search: the shared stop flag, the split and stop counts, the
+  // idle marks and every process's counters are reset here.
+  search_stopped = 0;
+  node_count = qnode_count = 0;
+  nodes = q_nodes = 0;
+  idle_time = 0;
+  max_depth_reached = 0;
+  fail_high_nodes = fail_high_first = 0;
+  pv_nodes = pv_first = 0;
+  fail_low_nodes = 0;
+  hash_probes = hash_hits = hash_cutoffs = 0;
+  pawn_hash_probes = pawn_hash_hits = 0;
+  eval_hash_probes = eval_hash_hits = 0;
+  qsearch_hash_probes = qsearch_hash_hits = 0;
+  check_extensions_done = one_rep_extensions_done = 0;
+  threat_extensions_done = passed_pawn_extensions_done = 0;
+  nodes_until_check = nodes_per_check;
+  for (int i = 0; i <= MAX_PLY; i++) {
+    best_score_by_depth[i] = NO_VALUE;
+    pv_changes_by_depth[i] = 0;
+  }
+  root_pv_counter = 0;
+  root_entry = board.game_entry;
+}
+
+void sum_stats() {
+  nodes = node_count;
+  q_nodes = qnode_count;
+  idle_time = 0;
+}
+
+static float percent(uint64_t part, uint64_t whole) {
+  return whole ? 100.0f * (float)part / (float)whole : 0.0f;
+}
+
+static void print_statistics() {
+  uint64_t n = nodes + q_nodes;
+  int t = time_used();
+  // A search that took no measurable time is counted as one millisecond.
+  uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
+  print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", n, percent(q_nodes, n), t, (int)rate);
+  print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", fail_high_nodes, pv_nodes,
+        fail_low_nodes);
+  print("        fh first=%3.1f%%        pv first=%.1f%%\n",
+        percent(fail_high_first, fail_high_nodes), percent(pv_first, pv_nodes));
+  print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", check_extensions_done,
+        one_rep_extensions_done, threat_extensions_done, passed_pawn_extensions_done);
+  print("hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% qsearch=%3.1f%%\n",
+        percent(hash_hits, hash_probes), percent(hash_cutoffs, hash_probes),
+        percent(hash_entries_full, 2 * hash_size), percent(pawn_hash_hits, pawn_hash_probes),
+        percent(eval_hash_hits, eval_hash_probes),
+        percent(qsearch_hash_hits, qsearch_hash_probes));
+  // Parallel search: the "smp:" line follows here.
+}
+
+static void print_ics_line() {
+  uint64_t n = nodes + q_nodes;
+  int t = time_used();
+  uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
+  int iteration = current_depth / 4;
+  print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration,
+        max_depth_reached, n, percent(q_nodes, n), t, (int)rate, (int)last_root_score,
+        board.pv[0]);
+  print("\n");
+}
+
+// A finished infinite search waits for its stop command without spinning
+// the processor flat out.
+static void pause_briefly() {
+#ifdef _WIN32
+  Sleep(1);
+#else
+  usleep(1000);
+#endif
+}
+
+// Runs the node search on the child pushed above the driver's frame and
+// returns its value from the root's point of view.
+static VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
+  SEARCH_BLOCK *root = &board.search_stack[0];
+  search_call(root, 0, depth, 1, (VALUE)-beta, (VALUE)-alpha, board.move_stack, NODE_PV,
+              SEARCH_RETURN);
+  return (VALUE)-search(root + 1);
+}
+
+void search_root() {
+  init_stats();
+  if (engine_state != ENGINE_PONDERING) ponder_move = 0;
+
+  // The opening book is consulted here once it exists: a book move is left
+  // as the first move of ply 0's line and the search returns at once.
+
+  // A search stopped before its first root move has finished must not hand
+  // back the line of an earlier search (possibly of another position).
+  board.pv[0][0] = 0;
+  // The driver's frame: its move is the "previous move" of ply 1.
+  memset(&board.search_stack[0], 0, sizeof board.search_stack[0]);
+
+  generate_root_moves();
+  start_time();
+  set_time_limit();
+  // Parallel search: the worker processes are started here.
+
+  if (post && protocol != PROTOCOL_UCI) print("Depth          Time     Score   PV (nodes)\n");
+
+  for (current_depth = 4; current_depth <= MAX_ITERATION_DEPTH; current_depth += 4) {
+    if (stop_search()) break;
+    int iteration = current_depth / 4;
+    VALUE best = NO_VALUE;
+    next_root_move = 0;
+    ROOT_MOVE *r;
+    while ((r = select_root_move()) != nullptr) {
+      uint64_t before = nodes + q_nodes;
+      make_move(r->move);
+      VALUE v;
+      if (best == NO_VALUE) {
+        v = search_root_move(current_depth - 4, -MATE, MATE);
+      } else {
+        // Later moves only have to show that they are no better; one that
+        // is gets the open window to find its true value.
+        v = search_root_move(current_depth - 4, best, (VALUE)(best + 1));
+        if (v > best) v = search_root_move(current_depth - 4, best, MATE);
+      }
+      unmake_move();
+      // A move whose search was stopped has no result.
+      if (stop_search()) break;
+      sum_stats();
+      r->score = v;
+      r->subtree_nodes = nodes + q_nodes - before;
+      if (v > best) {
+        best = v;
+        root_pv_counter++;
+        r->pv_stamp = root_pv_counter;
+        pv_changes_by_depth[iteration]++;
+        best_score_by_depth[iteration] = v;
+        board.pv[0][0] = MOVE_BITS(r->move);
+        copy_pv(&board.pv[0][1], board.pv[1]);
+        copy_pv(r->line, board.pv[0]);
+        display_search_line(0, board.pv[0], current_depth, v);
+      }
+    }
+    sum_stats();
+    display_search_line(1, board.pv[0], current_depth, best);
+    if (stop_search()) break;
+    // EPD test runs end the search once the position is solved.
+  }
+
+  // An infinite search reports nothing until it is told to stop.
+  while (engine_state == ENGINE_INFINITE && !stop_search()) pause_briefly();
+
+  // The score of the iteration in progress, else of the one before it; an
+  // iteration loop that ran to its end leaves its last score.
+  if (current_depth > MAX_ITERATION_DEPTH) current_depth = MAX_ITERATION_DEPTH;
+  int iteration = current_depth / 4;
+  last_root_score = best_score_by_depth[iteration];
+  if (last_root_score == NO_VALUE) last_root_score = best_score_by_depth[iteration - 1];
+
+  // Parallel search: the worker processes are parked here.
+  sum_stats();
+
+  if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && post)
+    print_statistics();
+  else if (ics_mode)
+    print_ics_line();
+
+  if (engine_state == ENGINE_THINKING)
+    ponder_move = board.pv[0][0] ? MOVE_BITS(board.pv[0][1]) : 0;
+  search_age = (search_age + 1) & 255;
+}

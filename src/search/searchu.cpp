@@ -1,0 +1,66 @@
+// Search utilities: pushing a child frame, copying principal variations,
+// moving a frame's move-list pointers, and the counters of the search.
+#include "kova.h"
+
+uint64_t fail_high_nodes = 0;
+uint64_t fail_high_first = 0;
+uint64_t pv_nodes = 0;
+uint64_t pv_first = 0;
+uint64_t fail_low_nodes = 0;
+int max_depth_reached = 0;
+uint64_t nodes = 0;
+uint64_t q_nodes = 0;
+uint64_t node_count = 0;
+uint64_t qnode_count = 0;
+int sb_id = 0;
+int nodes_until_check = 0;
+GAME_ENTRY *root_entry = nullptr;
+
+// Fills the frame above `frame` as a new node and sets `frame` to resume at
+// return_state. A full-width child with no depth left becomes a quiescence
+// node; its depth field then counts the quiescence plies in which checks
+// are still searched. extension, checkers and return_value of the child are
+// left alone: the child sets checkers itself, and the parent may still need
+// the others.
+void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
+                 MOVE *list, int node_type, int return_state) {
+  frame->state = return_state;
+  SEARCH_BLOCK *child = frame + 1;
+  if (depth <= 0 && !quiescence) {
+    quiescence = 1;
+    depth = 2;
+  }
+  child->alpha = alpha;
+  child->beta = beta;
+  child->best_score = NO_VALUE;
+  child->depth = depth;
+  child->ply = ply;
+  child->best_move_number = 0;
+  child->phase = 0;
+  child->moves = 0;
+  child->threat = 0;
+  child->hash_move = 0;
+  child->move = 0;
+  child->move_made = 0;
+  child->first = list;
+  child->next = list;
+  child->last = list;
+  child->node_type = node_type;
+  child->id = sb_id++;
+  child->state = quiescence ? QSEARCH_START : SEARCH_START;
+  board.pv[ply][0] = 0;
+}
+
+void copy_pv(MOVE *destination, const MOVE *source) {
+  while ((*destination++ = *source++) != 0) {
+  }
+}
+
+// A frame copied to a move store at another address (another process's
+// stack image) must point into that store: shift its list pointers by the
+// distance between the stores, counted in MOVEs. Unset pointers stay unset.
+void rebase(SEARCH_BLOCK *frame, ptrdiff_t offset) {
+  if (frame->first) frame->first += offset;
+  if (frame->next) frame->next += offset;
+  if (frame->last) frame->last += offset;
+}

@@ -1,0 +1,192 @@
+// Move ordering: the phased move picker of the node search, the learning
+// memory behind it (history, killers, counter moves) and the root move
+// picker. Scores are written into bits 15-31 of the list entries themselves.
+#include "kova.h"
+
+uint32_t history_table[2][4096];
+uint32_t history_counter = 1;
+MOVE killer_move[MAX_PLY][2];
+MOVE counter_move[2][4096][2];
+
+enum { SCORE_SHIFT = 15, SCORE_MAX = 0x1FFFF };
+
+static inline MOVE with_score(MOVE m, int score) {
+  // The 17 score bits cannot hold a negative number; a score below 0 only
+  // arises for a king stepping onto a defended square, which is illegal, so
+  // it is placed last instead of wrapping round to the top.
+  if (score < 0) score = 0;
+  if (score > SCORE_MAX) score = SCORE_MAX;
+  return MOVE_BITS(m) | ((MOVE)score << SCORE_SHIFT);
+}
+
+void history_clear() {
+  memset(history_table, 0, sizeof history_table);
+  history_counter = 1;
+  memset(killer_move, 0, sizeof killer_move);
+  memset(counter_move, 0, sizeof counter_move);
+}
+
+// The move that led to this frame's position; none at the root.
+static inline MOVE previous_move(const SEARCH_BLOCK *frame) {
+  return frame->ply > 0 ? MOVE_BITS((frame - 1)->move) : 0;
+}
+
+// Score of a generated move in the full ordering, excluding the hash and
+// threat moves, which are offered before generation.
+static int full_score(MOVE m, int side, MOVE counter, const MOVE *killers) {
+  if (counter && m == counter) return SCORE_COUNTER_MOVE;
+  if (m == killers[0]) return SCORE_KILLER_0;
+  if (m == killers[1]) return SCORE_KILLER_1;
+  int to = MOVE_TO(m), from = MOVE_FROM(m);
+  int s = see(to, from);
+  int score = (int)(history_table[side][m & 4095] * 64 / history_counter);
+  if (board.piece[to] != EMPTY) {
+    if (s > 0)
+      score += s + 5200;
+    else if (s == 0)
+      score += 4100;
+    else
+      score += s + 4000;
+  } else {
+    score += s + 2000;
+  }
+  if (s >= 0 && board.piece[from] == PAWN && RANK_OF(to) == (side == WHITE ? 6 : 1)) score += 500;
+  return score;
+}
+
+// Picks the highest-scored entry left (the earliest of equals), moves it to
+// the front of the unselected part and returns it.
+static MOVE pick(SEARCH_BLOCK *frame) {
+  MOVE *next = frame->next, *last = frame->last;
+  if (next >= last) return 0;
+  MOVE *best = next;
+  for (MOVE *p = next + 1; p < last; p++)
+    if ((*p >> SCORE_SHIFT) > (*best >> SCORE_SHIFT)) best = p;
+  MOVE m = *best;
+  *best = *next;
+  *next = m;
+  frame->next = next + 1;
+  return m;
+}
+
+// Quiescence filter shared by the capture and check phases: drops moves
+// that lose material and moves that cannot bring the stand-pat score near
+// alpha; keeps the exchange value as the score.
+static void filter_quiescence(SEARCH_BLOCK *frame, MOVE keep) {
+  MOVE *p = frame->first;
+  MOVE *last = frame->last;
+  while (p < last) {
+    MOVE m = MOVE_BITS(*p);
+    if (keep && m == keep) {
+      *p++ = with_score(m, SCORE_MAX);
+      continue;
+    }
+    int s = see(MOVE_TO(m), MOVE_FROM(m));
+    if (s < 0 || s + frame->best_score + 100 < frame->alpha) {
+      *p = *--last;
+      continue;
+    }
+    *p++ = with_score(m, s);
+  }
+  frame->last = last;
+  frame->next = frame->first;
+}
+
+MOVE select_move(SEARCH_BLOCK *frame) {
+  for (;;) {
+    switch (frame->phase) {
+      case 0:
+        frame->phase = 1;
+        if (frame->hash_move && move_is_valid(frame->hash_move))
+          return with_score(frame->hash_move, SCORE_HASH_MOVE);
+        break;
+      case 1: {
+        frame->phase = 2;
+        MOVE threat = MOVE_BITS(board.threat_move[frame->ply]);
+        // A threat move equal to the hash move has been offered already.
+        if (threat && threat != MOVE_BITS(frame->hash_move) && move_is_valid(threat))
+          return with_score(threat, SCORE_THREAT_MOVE);
+        break;
+      }
+      case 2: {
+        frame->phase = 5;
+        MOVE *first = frame->first;
+        MOVE *last = frame->checkers ? generate_evasions(first, frame->checkers) : generate_moves(first);
+        MOVE hash = MOVE_BITS(frame->hash_move);
+        MOVE threat = MOVE_BITS(board.threat_move[frame->ply]);
+        int side = board.side_tm;
+        MOVE counter = frame->ply > 0 ? counter_move[side][previous_move(frame) & 4095][1] : 0;
+        const MOVE *killers = killer_move[frame->ply];
+        MOVE *p = first;
+        while (p < last) {
+          MOVE m = MOVE_BITS(*p);
+          if ((hash && m == hash) || (threat && m == threat)) {
+            *p = *--last;
+            continue;
+          }
+          *p++ = with_score(m, full_score(m, side, counter, killers));
+        }
+        frame->last = last;
+        frame->next = first;
+        return pick(frame);
+      }
+      case 3:
+        frame->phase = 5;
+        frame->last = generate_captures(frame->first);
+        filter_quiescence(frame, MOVE_BITS(frame->hash_move));
+        return pick(frame);
+      case 4:
+        frame->phase = 5;
+        frame->last = generate_checks(frame->first);
+        filter_quiescence(frame, 0);
+        return pick(frame);
+      case 5:
+        return pick(frame);
+      default:
+        return 0;
+    }
+  }
+}
+
+void heuristic(MOVE move, SEARCH_BLOCK *frame) {
+  int side = board.side_tm;
+  uint32_t &entry = history_table[side][move & 4095];
+  entry += (uint32_t)(frame->depth * frame->depth);
+  if (entry > history_counter) history_counter = entry;
+  if (history_counter > 65536) {
+    // Keep the scale bounded so that old successes fade and the history
+    // term stays within 0..64.
+    for (int c = 0; c < 2; c++)
+      for (int i = 0; i < 4096; i++) history_table[c][i] >>= 6;
+    history_counter >>= 6;
+  }
+  if (board.piece[MOVE_TO(move)] == EMPTY) {
+    killer_move[frame->ply][1] = MOVE_BITS(move);
+    counter_move[side][previous_move(frame) & 4095][1] = MOVE_BITS(move);
+  }
+}
+
+void heuristic_pv(MOVE move, SEARCH_BLOCK *frame) {
+  if (board.piece[MOVE_TO(move)] == EMPTY) {
+    killer_move[frame->ply][0] = MOVE_BITS(move);
+    counter_move[board.side_tm][previous_move(frame) & 4095][0] = MOVE_BITS(move);
+  }
+}
+
+// The best move of the current iteration (stamped with the latest
+// root_pv_counter) goes first; the rest follow by stamp and subtree size.
+ROOT_MOVE *select_root_move() {
+  if (next_root_move >= root_move_count) return nullptr;
+  int candidate = next_root_move;
+  for (int i = next_root_move + 1; i < root_move_count; i++) {
+    const ROOT_MOVE &e = root_move_list[i], &c = root_move_list[candidate];
+    if (e.pv_stamp > c.pv_stamp || (e.subtree_nodes > c.subtree_nodes && c.pv_stamp != root_pv_counter))
+      candidate = i;
+  }
+  if (candidate != next_root_move) {
+    ROOT_MOVE t = root_move_list[candidate];
+    root_move_list[candidate] = root_move_list[next_root_move];
+    root_move_list[next_root_move] = t;
+  }
+  return &root_move_list[next_root_move++];
+}
