@@ -344,10 +344,11 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence);
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
 void hash_clear();
 void hash_alloc(uint64_t buckets);
-void qsearch_hash_alloc(uint64_t buckets);
+int qsearch_hash_alloc(uint64_t buckets);  // 0 when the memory could not be had
 void initialize_hash();  // initialize_data step 6: the two search tables
 void hash_print();
 int age_difference(int age);
+int pv_hash_extend(char *dst, unsigned dst_len);  // pv_string's table moves; returns moves made
 VALUE hash_value_to_table(VALUE v, int ply);
 VALUE hash_value_from_table(VALUE v, int ply);
 

@@ -2,7 +2,7 @@
 // structure and the endgame king terms, blended by the game phase, with a
 // cache of the results keyed on the full position key. There is no lazy
 // exit: a call either hits the cache or computes every term.
-#include "../kova.h"
+#include "evalbits.h"
 
 #include <cstdlib>
 
@@ -37,7 +37,7 @@ VALUE material_balance() {
   int sum[2];
   for (int c = WHITE; c <= BLACK; c++) {
     sum[c] = 0;
-    for (int p = PAWN; p <= QUEEN; p++) sum[c] += piece_value[p] * pop_count(own_pieces(p, c));
+    for (int p = PAWN; p <= QUEEN; p++) sum[c] += piece_value[p] * eval_pop_count(own_pieces(p, c));
   }
   return (VALUE)(sum[board.side_tm] - sum[board.side_ntm]);
 }
@@ -49,13 +49,13 @@ int can_mate(int c) {
   if ((board.piece_bb[PAWN] | board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own) return 1;
   BITBOARD knights = board.piece_bb[KNIGHT] & own;
   BITBOARD bishops = board.piece_bb[BISHOP] & own;
-  if (pop_count(knights) > 1 || pop_count(bishops) > 1 || pop_count(knights | bishops) >= 2) return 1;
+  if (eval_pop_count(knights) > 1 || eval_pop_count(bishops) > 1 || eval_pop_count(knights | bishops) >= 2) return 1;
   return 0;
 }
 
 VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) {
-  return (VALUE)(mobility_value[piece][pop_count(attacks & ~board.color_bb[c])] +
-                 safe_mobility_value[piece][pop_count(attacks & board.pawn_entry.safe_squares[c])]);
+  return (VALUE)(mobility_value[piece][eval_pop_count(attacks & ~board.color_bb[c])] +
+                 safe_mobility_value[piece][eval_pop_count(attacks & board.pawn_entry.safe_squares[c])]);
 }
 
 VALUE evaluate_knight(int s, int c) { return evaluate_mobility(knight_moves_bb[s], KNIGHT, c); }
@@ -108,12 +108,12 @@ VALUE evaluate_king_safety(int c) {
   BITBOARD enemy_pawns = own_pieces(PAWN, e);
   BITBOARD ahead = e == WHITE ? enemy_pawns << 8 : enemy_pawns >> 8;
   BITBOARD pawn_attacks = ((ahead >> 1) & ~FILE_H) | ((ahead << 1) & ~FILE_A);
-  int a = pop_count(zone & pawn_attacks);
+  int a = eval_pop_count(zone & pawn_attacks);
   BITBOARD diagonals = fill_attacks_bishop(zone, board.occupied_bb);
   BITBOARD lines = fill_attacks_rook(zone, board.occupied_bb);
-  int b = pop_count(own_pieces(BISHOP, e) & diagonals);
-  int r = pop_count(own_pieces(ROOK, e) & lines);
-  int q = pop_count(own_pieces(QUEEN, e) & (diagonals | lines));
+  int b = eval_pop_count(own_pieces(BISHOP, e) & diagonals);
+  int r = eval_pop_count(own_pieces(ROOK, e) & lines);
+  int q = eval_pop_count(own_pieces(QUEEN, e) & (diagonals | lines));
   const int16_t *w = king_safety_att_weight;
   int f = a * w[PAWN] + b * w[BISHOP] + r * w[ROOK] + q * w[QUEEN];
   if (f < 0) f = 0;
@@ -155,7 +155,7 @@ static int king_endgame_term(int c) {
   BITBOARD rooks = own_pieces(ROOK, c);
   if (rooks) {
     BITBOARD a = fill_attacks_rook(rooks, board.occupied_bb);
-    v += pop_count(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
+    v += eval_pop_count(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
   }
   // Read from c's own side so that the table need not be symmetric.
   v += king_endgame_square_value[board.king_square[c] ^ (c * 56)];
@@ -174,14 +174,14 @@ static int game_phase() {
   int sum = 2 * n;
   if (board.castle_rights & 5) sum += 8;
   if ((board.castle_rights >> 1) & 5) sum += 8;
-  sum += pop_count(board.piece_bb[PAWN]);
-  int minors = pop_count(board.piece_bb[KNIGHT] | board.piece_bb[BISHOP]);
+  sum += eval_pop_count(board.piece_bb[PAWN]);
+  int minors = eval_pop_count(board.piece_bb[KNIGHT] | board.piece_bb[BISHOP]);
   sum += minors > 5 ? 18 : 3 * minors;
-  int rooks = pop_count(board.piece_bb[ROOK]);
+  int rooks = eval_pop_count(board.piece_bb[ROOK]);
   sum += rooks > 3 ? 20 : 5 * rooks;
-  int queens = pop_count(board.piece_bb[QUEEN]);
+  int queens = eval_pop_count(board.piece_bb[QUEEN]);
   sum += queens > 1 ? 18 : 9 * queens;
-  sum += pop_count(board.occupied_bb & BACK_RANKS) / 2;
+  sum += eval_pop_count(board.occupied_bb & BACK_RANKS) / 2;
   // The full starting material sums past 128; the phase stays in 0..128.
   int phase = 128 - sum;
   return phase < 0 ? 0 : phase;
@@ -207,7 +207,7 @@ VALUE evaluate(EVAL_INFO *info) {
   for (int c = WHITE; c <= BLACK; c++) {
     for (int p = PAWN; p <= QUEEN; p++) {
       for (BITBOARD b = own_pieces(p, c); b; b &= b - 1) {
-        int s = first_square(b);
+        int s = eval_first_square(b);
         mg[c] += piece_value[p] + piece_square_value[c][p][s];
         eg[c] += piece_endgame_value[p];
       }
@@ -216,7 +216,7 @@ VALUE evaluate(EVAL_INFO *info) {
   }
 
   for (int c = WHITE; c <= BLACK; c++) {
-    int d = pop_count((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
+    int d = eval_pop_count((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
     int v = development_value[d];
     if (v < development_value[1] && !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8])) v += early_queen_value;
     mg[c] += v;
@@ -228,12 +228,12 @@ VALUE evaluate(EVAL_INFO *info) {
 
   for (int c = WHITE; c <= BLACK; c++) {
     int both = 0;
-    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += evaluate_knight(first_square(b), c);
+    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += evaluate_knight(eval_first_square(b), c);
     BITBOARD bishops = own_pieces(BISHOP, c);
     if (bishops & (bishops - 1)) both += bishop_pair_value;
-    for (BITBOARD b = bishops; b; b &= b - 1) both += evaluate_bishop(first_square(b), c);
-    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += evaluate_rook(first_square(b), c);
-    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += evaluate_queen(first_square(b), c);
+    for (BITBOARD b = bishops; b; b &= b - 1) both += evaluate_bishop(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += evaluate_rook(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += evaluate_queen(eval_first_square(b), c);
     mg[c] += both;
     eg[c] += both;
 

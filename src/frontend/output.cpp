@@ -2,7 +2,7 @@
 // static buffer of its own, valid until its next call.
 #include "../kova.h"
 
-int notation = 0;
+int notation = 1;  // SAN by default
 
 const char search_state_str[SEARCH_STATE_COUNT][32] = {
     "SEARCH_START", "SEARCH_NULL_1", "SEARCH_IID",        "SEARCH_JOIN",
@@ -45,8 +45,9 @@ const char *pv_string(const MOVE *list) {
     // SAN and LSAN: each move is written in the position where it is made,
     // so the line is played on the board while it is built.
     int made = san_pv_append(text, sizeof text, list);
-    // The line stands on the board here (made moves deep), ready to be
-    // extended from the transposition table before it is taken back.
+    // The line stands on the board here (made moves deep): extend it from
+    // the transposition table, then take everything back.
+    made += pv_hash_extend(text, sizeof text);
     while (made-- > 0) unmake_move();
     return text;
   }

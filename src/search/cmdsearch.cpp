@@ -47,20 +47,24 @@ void cmd_hash() {
   }
   const char *table = cmd_input.arg[1];
   uint64_t bytes = size_in_bytes(cmd_input.arg[2]);
-  // Every table keeps at least one slot: the slot index is a remainder.
+  int done;
   if (!strcmp(table, "trans")) {
-    hash_alloc(bytes / 32);
+    hash_alloc(bytes / 32);  // ends the program if the memory cannot be had
+    done = 1;
   } else if (!strcmp(table, "qsearch")) {
-    qsearch_hash_alloc(bytes / 32);
+    done = qsearch_hash_alloc(bytes / 32);
   } else if (!strcmp(table, "eval")) {
-    eval_hash_alloc(bytes / 24 > 0 ? bytes / 24 : 1);
+    // A zero size leaves the evaluation uncached, which is not a failure.
+    done = eval_hash_alloc(bytes / 24) || bytes / 24 == 0;
+    if (!done) perror("calloc");
   } else if (!strcmp(table, "pawn")) {
-    pawn_hash_alloc(bytes / 64 > 0 ? bytes / 64 : 1);
+    done = pawn_hash_alloc(bytes / 64) || bytes / 64 == 0;
+    if (!done) perror("calloc");
   } else {
     print("Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and \"pawn\".\n");
     return;
   }
-  print("%s hash size set to %s\n", table, cmd_input.arg[2]);
+  if (done) print("%s hash size set to %s\n", table, cmd_input.arg[2]);
 }
 
 void cmd_hashprobe() { hash_print(); }

@@ -188,18 +188,20 @@ void hash_alloc(uint64_t buckets) {
   hash_size = buckets;
 }
 
-void qsearch_hash_alloc(uint64_t buckets) {
+// Returns 0, with the system's message, when the memory cannot be had.
+int qsearch_hash_alloc(uint64_t buckets) {
   if (buckets < 1) buckets = 1;
   // The new table is obtained before the old one is released, so that a
   // request the system cannot meet leaves a working table behind.
   HASH_ENTRY *table = (HASH_ENTRY *)calloc((size_t)buckets, 2 * sizeof(HASH_ENTRY));
   if (!table) {
     perror("calloc");
-    return;
+    return 0;
   }
   free(qsearch_hash_table);
   qsearch_hash_table = table;
   qsearch_hash_size = buckets;
+  return 1;
 }
 
 void initialize_hash() {
@@ -221,4 +223,42 @@ void hash_print() {
   uint64_t d = entry_data(e);
   print("Hash hit: move=%M depth=%i age=%i type=%i threat=%i value=%V\n", entry_move(d), entry_depth(d),
         entry_age(d), entry_type(d), entry_threat(d), (int)entry_value(d));
+}
+
+// The move stored for the current position in the main table, or 0.
+static MOVE stored_move() {
+  HASH_ENTRY *e = bucket_of(0);
+  HASHKEY key = board.hashkey;
+  if (!entry_matches(e, key)) {
+    e++;
+    if (!entry_matches(e, key)) return 0;
+  }
+  return entry_move(entry_data(e));
+}
+
+// Continues a principal variation text (SAN or LSAN, with the line already
+// made on the board) with the moves the main table holds for the positions
+// that follow, each marked with an H. Stops at a position seen before or
+// at the end of the game there, and before the text or the game history
+// would overflow. The moves stay made; returns how many were made.
+int pv_hash_extend(char *dst, unsigned dst_len) {
+  size_t len = strlen(dst);
+  int made = 0;
+  while (made < MAX_PLY && board.game_entry < board.game_history + GAME_HISTORY_SIZE - 1) {
+    if (is_repetition(2) || check_result(0)) break;
+    MOVE m = stored_move();
+    if (!m || !move_is_valid(m) || !is_legal(m)) break;
+    char piece[64];
+    if (board.side_tm == WHITE)
+      snprintf(piece, sizeof piece, "%s%i. %sH", len ? " " : "", board.move_number, move_string(m));
+    else
+      snprintf(piece, sizeof piece, "%s%sH", len ? " " : "", move_string(m));
+    size_t n = strlen(piece);
+    if (len + n >= dst_len) break;
+    if (!make_move(m)) break;
+    memcpy(dst + len, piece, n + 1);
+    len += n;
+    made++;
+  }
+  return made;
 }

@@ -17,6 +17,8 @@ void kova_test_init() {
   initialize_data();
   stdout = saved;
   output_stream = devnull;  // tests read what they need through sprint
+  initialize_cmds();
+  initialize_eval();
   initialize_attacks();
   initialize_board(nullptr);
 }

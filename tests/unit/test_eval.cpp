@@ -1,4 +1,5 @@
 // The static evaluation, the pawn structure and the evaluation parameters.
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -261,3 +261,67 @@ TEST_F(Hash, PrintShowsRawEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stores move as the exact result for the position reached after the moves
+// made so far.
+void remember(MOVE m) {
+  SEARCH_BLOCK f = {};
+  f.depth = 4;
+  hash_store(&f, m, 0, HASH_EXACT, 0);
+}
+
+TEST(PvString, ExtendedFromTableInSanUntilRepetition) {
+  hash_clear();
+  initialize_board(nullptr);
+  const MOVE e4 = MAKE_MOVE(12, 28, 0), e5 = MAKE_MOVE(52, 36, 0), nf3 = MAKE_MOVE(6, 21, 0);
+  const MOVE nf6 = MAKE_MOVE(62, 45, 0), ng1 = MAKE_MOVE(21, 6, 0), ng8 = MAKE_MOVE(45, 62, 0);
+  // Table line after 1. e4: e5 Nf3.
+  ASSERT_TRUE(make_move(e4));
+  remember(e5);
+  ASSERT_TRUE(make_move(e5));
+  remember(nf3);
+  unmake_move();
+  unmake_move();
+  HASHKEY start = board.hashkey;
+  MOVE line[] = {e4, 0};
+  int saved_notation = notation;
+  notation = 1;
+  EXPECT_STREQ(pv_string(line), "1. e4 e5H 2. Nf3H");
+  notation = 2;
+  EXPECT_STREQ(pv_string(line), "1. e2-e4 e7-e5H 2. Ng1-f3H");
+  notation = 0;
+  EXPECT_STREQ(pv_string(line), "e2e4");
+  EXPECT_EQ(board.hashkey, start);
+  EXPECT_EQ(board.game_entry, board.game_history);
+
+  // A knight dance back to the start position stops there, although the
+  // table has a move for it.
+  hash_clear();
+  remember(e4);
+  ASSERT_TRUE(make_move(nf3));
+  remember(nf6);
+  ASSERT_TRUE(make_move(nf6));
+  remember(ng1);
+  ASSERT_TRUE(make_move(ng1));
+  remember(ng8);
+  unmake_move();
+  unmake_move();
+  unmake_move();
+  MOVE dance[] = {nf3, 0};
+  notation = 1;
+  EXPECT_STREQ(pv_string(dance), "1. Nf3 Nf6H 2. Ng1H Ng8H");
+  EXPECT_EQ(board.hashkey, start);
+  // A table move that is not legal here ends the extension.
+  hash_clear();
+  ASSERT_TRUE(make_move(e4));
+  remember(MAKE_MOVE(12, 28, 0));  // White's e2e4 again, with Black to move
+  unmake_move();
+  EXPECT_STREQ(pv_string(line), "1. e4");
+  notation = saved_notation;
+  hash_clear();
+  initialize_board(nullptr);
+}
+
+}  // namespace

@@ -147,18 +147,32 @@ TEST_F(Search, InsufficientMaterialBoundsTheWindow) {
 }
 
 TEST_F(Search, NullMoveFindsTheMateThreat) {
-  // White is a knight up but its back rank is open: after a pass, Re1 mates.
-  initialize_board("4r1k1/5ppp/8/8/8/N7/5PPP/6K1 w - - 0 1");
-  run_node(8, 1, -MATE, -5000, NODE_CUT);
-  EXPECT_EQ(node().threat, 1);
-  EXPECT_EQ(board.threat_move[2], parse("e8e1"));
-  EXPECT_GT(threat_extensions_done, 0);
-
-  // With an escape square for the king there is no threat.
-  initialize_board("4r1k1/5ppp/8/8/8/N6P/5PP1/6K1 w - - 0 1");
-  run_node(8, 1, -MATE, -5000, NODE_CUT);
-  EXPECT_EQ(node().threat, 0);
-  EXPECT_EQ(threat_extensions_done, 0);
+  // Material is level but White's back rank is open: after a pass, Re1
+  // mates. The node's beta is White's static score, so the reply to the
+  // pass is searched in full (depth 20 leaves the null-move child a ply).
+  struct Case {
+    const char *fen;
+    int threat;
+  };
+  const Case cases[] = {
+      {"4r1k1/R4ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1},
+      // With an escape square for the king there is no threat.
+      {"4r1k1/R4ppp/8/8/8/7P/5PP1/6K1 w - - 0 1", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fen);
+    initialize_board(c.fen);
+    hash_clear();
+    VALUE static_score = evaluate(&board.eval_stack[1]);
+    run_node(20, 1, -MATE, static_score, NODE_CUT);
+    EXPECT_EQ(node().threat, c.threat);
+    if (c.threat) {
+      EXPECT_EQ(board.threat_move[2], parse("e8e1"));
+      EXPECT_GT(threat_extensions_done, 0);
+    } else {
+      EXPECT_EQ(threat_extensions_done, 0);
+    }
+  }
 }
 
 // Forced mates: the root search finds the shortest one with its exact score
@@ -171,7 +185,7 @@ TEST_F(Search, FindsAndPlaysForcedMates) {
   const Case cases[] = {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
       {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 2},
-      {"8/8/8/8/8/1k6/8/KQ6 w - - 0 1", 3},
+      {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);
@@ -257,3 +271,12 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
 }
 
 }  // namespace
+namespace {
+TEST_F(Search, ZZExplore) {
+  notation = 0;
+  initialize_board("2k5/8/2K5/8/8/8/8/R7 w - - 0 1");
+  MOVE list[256]; MOVE *e = generate_checks(list);
+  for (MOVE *p = list; p < e; p++) printf("check %s see=%d\n", move_string(*p), see(MOVE_TO(*p), MOVE_FROM(*p)));
+  printf("eval %d\n", evaluate(&board.eval_stack[0]));
+}
+}
