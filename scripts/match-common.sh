@@ -28,7 +28,7 @@ run_match() {
   # A private HOME keeps xboard's settings file out of the user's.
   HOME="$outdir/home" xvfb-run -a xboard \
     -noGUI -popupExitMessage false -saveSettingsOnExit false \
-    -autoflag true -testClaims true \
+    -autoCallFlag true -testClaims true \
     -debug -nameOfDebugFile "$outdir/xboard-debug.txt" \
     -sgf "$outdir/games.pgn" \
     -fd "$outdir" -sd "$outdir" \

@@ -589,7 +589,7 @@ void cmd_uci_stop();
 void cmd_ponderhit();
 void cmd_setfen();
 
-// kova.cpp and game.cpp: the main loop and the game state
+// loop.cpp and game.cpp: the main loop's shared state and the game state
 extern char input_buffer[1024];
 extern int source;
 extern int ping;

@@ -96,22 +96,42 @@ static inline MOVE *pieces(MOVE *list, BITBOARD mask, bool with_king) {
 }
 
 // Castling needs the right, an empty path and none of the king's three
-// squares attacked; the b-file square need only be empty.
+// squares attacked; the b-file square need only be empty. The castle field of
+// a position set up from text is taken as given, so the king and the rook are
+// also required on their home squares: make_move moves the rook without
+// looking, and a right without its pieces would corrupt the position.
+template <int C> static inline bool castle_pieces_home(int k, int rook) {
+  return k == (C == WHITE ? 4 : 60) && board.piece[rook] == ROOK && board.color[rook] == C;
+}
+
 template <int C> static inline bool can_castle_ks(int k) {
   return (board.castle_rights & (1 << C)) && !(castle_ks_mask[C] & board.occupied_bb) &&
-         !is_attacked(k, C ^ 1) && !is_attacked(k + 1, C ^ 1) && !is_attacked(k + 2, C ^ 1);
+         castle_pieces_home<C>(k, k + 3) && !is_attacked(k, C ^ 1) && !is_attacked(k + 1, C ^ 1) &&
+         !is_attacked(k + 2, C ^ 1);
 }
 
 template <int C> static inline bool can_castle_qs(int k) {
   return (board.castle_rights & (4 << C)) && !(castle_qs_mask[C] & board.occupied_bb) &&
-         !is_attacked(k, C ^ 1) && !is_attacked(k - 1, C ^ 1) && !is_attacked(k - 2, C ^ 1);
+         castle_pieces_home<C>(k, k - 4) && !is_attacked(k, C ^ 1) && !is_attacked(k - 1, C ^ 1) &&
+         !is_attacked(k - 2, C ^ 1);
 }
 
-template <int C> static inline BITBOARD capture_targets() {
-  BITBOARD t = board.color_bb[C ^ 1];
-  if (board.ep_square != OFF_BOARD) t |= mask_bb[board.ep_square];
-  return t;
+// The en-passant square as a capture target, or nothing. A position set up
+// from text may carry any square in its ep field; only a square on the
+// capturing rank, empty, with an enemy pawn in front of it is a real one.
+// Anything else would make the pawn "capture" a piece that is not there (or
+// one of its own) and corrupt the position.
+template <int C> static inline BITBOARD ep_target() {
+  const int ep = board.ep_square;
+  if (ep == OFF_BOARD) return 0;
+  const int c = ep - (C == WHITE ? 8 : -8);
+  if (RANK_OF(ep) != (C == WHITE ? 5 : 2) || board.piece[ep] != EMPTY || board.piece[c] != PAWN ||
+      board.color[c] != (C ^ 1))
+    return 0;
+  return mask_bb[ep];
 }
+
+template <int C> static inline BITBOARD capture_targets() { return board.color_bb[C ^ 1] | ep_target<C>(); }
 
 template <int C> static MOVE *gen_moves(MOVE *list) {
   const int dir = C == WHITE ? 8 : -8;
@@ -181,7 +201,7 @@ template <int C> static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
     const BITBOARD occ = board.occupied_bb;
     const BITBOARD between = in_between_bb[k][c];
     BITBOARD g = checkers;
-    if (board.ep_square != OFF_BOARD && RANK_OF(c) != (C == WHITE ? 1 : 6)) g |= mask_bb[board.ep_square];
+    if (RANK_OF(c) != (C == WHITE ? 1 : 6)) g |= ep_target<C>();
     // Pinned pawns can never resolve a check, so they are left out here.
     BITBOARD pinned = 0;
     for (BITBOARD b = board.piece_bb[PAWN] & own; b; b &= b - 1) {

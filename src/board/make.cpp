@@ -100,7 +100,9 @@ int make_move(MOVE m) {
       // that transpositions with and without a useless ep square share keys.
       const int e = to - pawn_dir[stm];
       if (pawn_caps_bb[stm][e] & board.piece_bb[PAWN] & board.color_bb[ntm]) board.ep_square = e;
-    } else if (to == old_ep) {
+    } else if (to == old_ep && captured == EMPTY && FILE_OF(to) != FILE_OF(from)) {
+      // En passant: a diagonal step onto the empty ep square (a push onto an
+      // ep square taken as given from a setup is an ordinary push).
       const int c = to - pawn_dir[stm];
       const BITBOARD c_bb = mask_bb[c];
       board.occupied_bb ^= c_bb;
@@ -159,7 +161,7 @@ int is_legal(MOVE m) {
       int rook_to = to > from ? from + 1 : from - 1;
       board.occupied_bb = (board.occupied_bb & ~mask_bb[rook_from]) | mask_bb[rook_to];
     }
-  } else if (mover == PAWN && to == board.ep_square) {
+  } else if (mover == PAWN && to == board.ep_square && captured == EMPTY && FILE_OF(to) != FILE_OF(from)) {
     const int c = to - pawn_dir[stm];
     board.occupied_bb &= ~mask_bb[c];
     board.color_bb[ntm] &= ~mask_bb[c];

@@ -63,7 +63,7 @@ int unmake_move() {
       board.piece[rook_from] = ROOK;
       board.color[rook_from] = (uint8_t)mover;
     }
-  } else if (p == PAWN && to == board.ep_square) {
+  } else if (p == PAWN && to == board.ep_square && capture == EMPTY && FILE_OF(to) != FILE_OF(from)) {
     const int c = to - pawn_dir[mover];
     const BITBOARD c_bb = mask_bb[c];
     board.occupied_bb |= c_bb;

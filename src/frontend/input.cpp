@@ -14,9 +14,17 @@ void read_line(char *buffer, int size) {
   // A line holds at most CMD_LINE_SIZE - 1 characters (1023, or 511 in the
   // single-process build); a longer one arrives in pieces.
   if (size > CMD_LINE_SIZE) size = CMD_LINE_SIZE;
+  // The stream whose last piece filled the buffer without reaching its
+  // newline. If the very next character there is that newline, the line
+  // fitted exactly and is complete: the newline alone is no further (empty)
+  // line, which would otherwise be reported as an unrecognizable move.
+  static FILE *line_continues = nullptr;
   for (;;) {
     if (fgets(buffer, size, input_stream)) {
       char *newline = strchr(buffer, '\n');
+      int rest_of_full_line = line_continues == input_stream && buffer[0] == '\n';
+      line_continues = !newline && (int)strlen(buffer) == size - 1 ? input_stream : nullptr;
+      if (rest_of_full_line) continue;
       if (newline) *newline = 0;
       // Command files are not copied to the log; standard input is.
       if (!source && log_stream) fprintf(log_stream, "%s\n", buffer);
@@ -24,6 +32,7 @@ void read_line(char *buffer, int size) {
     }
     if (!source) exit(0);
     // The command file is finished: back to standard input.
+    line_continues = nullptr;
     if (input_stream && input_stream != stdin) fclose(input_stream);
     input_stream = stdin;
     source = 0;

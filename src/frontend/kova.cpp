@@ -2,28 +2,6 @@
 // brings the game state up to date, then searches, ponders or reads a line.
 #include "../kova.h"
 
-char input_buffer[1024];
-int source = 0;
-int ping = 0;
-
-void prompt() {
-  if (source) return;
-  const char *dots = board.side_tm == BLACK ? ".." : "";
-  switch (protocol) {
-    case PROTOCOL_CONSOLE:
-      print("(kova)%i.%s ", board.move_number, dots);
-      break;
-    case PROTOCOL_ANALYZE:
-      print("(kova.analyze)%i.%s ", board.move_number, dots);
-      break;
-    case PROTOCOL_DEBUG:
-      print("(kova.debug)%i.%s ", board.move_number, dots);
-      break;
-    default:  // the protocols spoken by programs have no prompt
-      break;
-  }
-}
-
 int main() {
   initialize_data();
   initialize_cmds();
@@ -64,6 +42,9 @@ int main() {
         engine_state = ENGINE_THINKING;
       search_root();
       engine_state = ENGINE_IDLE;
+      // Under UCI the move is not played, so the engine would still be to
+      // move and search again unasked; it searches only when "go" says so.
+      if (protocol == PROTOCOL_UCI) kova_side = EMPTY;
       if (protocol != PROTOCOL_DEBUG) {
         MOVE best = board.pv[0][0];
         if (!best) {

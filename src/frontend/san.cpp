@@ -15,7 +15,8 @@ static inline char *put_square(char *p, int s) {
 // Whether the piece on `to` is taken: an occupied destination, or a pawn
 // moving to the en-passant square.
 static inline int is_capture(int from, int to) {
-  return board.piece[to] != EMPTY || (board.piece[from] == PAWN && to == board.ep_square);
+  return board.piece[to] != EMPTY ||
+         (board.piece[from] == PAWN && to == board.ep_square && FILE_OF(to) != FILE_OF(from));
 }
 
 // Whether the side to move has a legal move; used for the mate mark.

@@ -62,8 +62,17 @@ int null_reduction() { return null_move_reduction; }
 int move_is_futile(SEARCH_BLOCK *frame) {
   if (frame->moves == 0) return 0;
   if (frame->depth + frame->extension > 4) return 0;
-  return material_balance() + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 <
-         frame->alpha;
+  // The node's position is the same for every move it selects, so its
+  // material balance is counted once per node.
+  static int balance_id = -1;
+  static HASHKEY balance_key = 0;
+  static int balance = 0;
+  if (frame->id != balance_id || board.hashkey != balance_key) {
+    balance_id = frame->id;
+    balance_key = board.hashkey;
+    balance = material_balance();
+  }
+  return balance + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 < frame->alpha;
 }
 
 // The second move follows up the first when the same piece moves again, when

@@ -51,6 +51,18 @@ static inline int entry_matches(const HASH_ENTRY *e, HASHKEY key) {
   return (e->check_lo ^ e->data_lo) == (uint32_t)key && (e->check_hi ^ e->data_hi) == (uint32_t)(key >> 32);
 }
 
+// One read of each word of a table entry, which the compiler may neither
+// repeat nor defer.
+static inline HASH_ENTRY snapshot(const HASH_ENTRY *e) {
+  const volatile HASH_ENTRY *v = e;
+  HASH_ENTRY copy;
+  copy.check_lo = v->check_lo;
+  copy.check_hi = v->check_hi;
+  copy.data_lo = v->data_lo;
+  copy.data_hi = v->data_hi;
+  return copy;
+}
+
 static inline HASH_ENTRY *bucket_of(int quiescence) {
   if (quiescence) return qsearch_hash_table + 2 * (board.hashkey % qsearch_hash_size);
   return hash_table + 2 * (board.hashkey % hash_size);
@@ -84,12 +96,16 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
   else
     hash_probes++;
   HASHKEY key = board.hashkey;
-  if (!entry_matches(e, key)) {
-    e++;
-    if (!entry_matches(e, key)) return 0;
+  // Each entry is read word by word exactly once into a local copy, and
+  // the key test and every field come from that copy: another process may
+  // rewrite the entry meanwhile, and data read after the test could belong
+  // to another position.
+  HASH_ENTRY copy = snapshot(e);
+  if (!entry_matches(&copy, key)) {
+    copy = snapshot(e + 1);
+    if (!entry_matches(&copy, key)) return 0;
   }
-  // Copy the data once: another process may rewrite the entry meanwhile.
-  uint64_t d = ((uint64_t)e->data_hi << 32) | e->data_lo;
+  uint64_t d = entry_data(&copy);
   if (quiescence)
     qsearch_hash_hits++;
   else

@@ -106,6 +106,10 @@ RunResult run_program(const std::string &program, const TempDir &dir, const std:
     for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
       close(fd);
     if (chdir(dir.path.c_str()) != 0) _exit(126);
+    // In the sanitizer build undefined behaviour ends the program, so that
+    // the exit status checks of the tests see it (a setting from the
+    // environment is kept).
+    setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
     execl(program.c_str(), program.c_str(), (char *)nullptr);
     _exit(127);
   }

@@ -88,6 +88,17 @@ TEST_F(InputFixture, LongLinesArriveInPieces) {
   EXPECT_EQ(std::string(line), std::string(89, 'x'));
   read_line(line, sizeof line);
   EXPECT_STREQ(line, "next");
+  fclose(standard);
+  // A line that fills the buffer exactly is one line: its newline does not
+  // arrive as an empty line of its own. A true empty line still does.
+  text = std::string(511, 'y') + "\n\nafter\n";
+  input_stream = standard = file_with(text.c_str());
+  read_line(line, sizeof line);
+  EXPECT_EQ(std::string(line), std::string(511, 'y'));
+  read_line(line, sizeof line);
+  EXPECT_STREQ(line, "");
+  read_line(line, sizeof line);
+  EXPECT_STREQ(line, "after");
   // A smaller buffer of the caller is respected too.
   char small[8];
   fclose(standard);

@@ -225,3 +225,61 @@ TEST(RulesMake, IsLegalAgreesWithMakeMove) {
   }
   initialize_board(nullptr);
 }
+
+namespace {
+// Whether the bitboards, counts and king squares agree with the square
+// arrays, by rebuilding them and comparing.
+bool arrays_match_bitboards() {
+  BOARD saved;
+  memcpy(&saved, &board, offsetof(BOARD, game_history));
+  initialize_bitboards();
+  bool same = memcmp(&saved, &board, offsetof(BOARD, game_history)) == 0;
+  memcpy(&board, &saved, offsetof(BOARD, game_history));
+  return same;
+}
+}  // namespace
+
+// The ep and castle fields of a setup are taken as given. A square that is
+// no real en-passant square and a right whose king or rook is not at home
+// must not yield moves: making them would take a piece that is not there
+// (or an own one) or move a missing rook.
+TEST(RulesMake, SetupFieldsWithoutTheirPieces) {
+  struct {
+    const char *fen;
+    int moves;  // legal moves of the position
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", 20},  // own pawns behind e3
+      {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", 6},                            // no pawn on e5
+      {"4k3/8/4n3/3P4/8/8/8/4K3 w - e6 0 1", 7},                          // e6 occupied: only dxe6
+      {"4k3/8/8/8/3p4/8/4P3/4K3 b - e2 0 1", 6},                          // own pawn on the ep square
+      {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", 15},                             // king not on e1
+      {"4k3/8/8/8/8/8/8/4K1N1 w K - 0 1", 8},                             // no rook on h1
+      {"r3k3/8/8/8/8/8/8/4K3 b kq - 0 1", 16},                            // no h8 rook; O-O-O stays
+  };
+  for (auto &c : cases) {
+    initialize_board(c.fen);
+    MOVE list[256];
+    EXPECT_EQ(check_legality(list, generate_moves(list)) - list, c.moves) << c.fen;
+    Snapshot before = snapshot();
+    for (MOVE *end = generate_moves(list), *p = list; p < end; p++) {
+      if (make_move(*p)) {
+        EXPECT_TRUE(arrays_match_bitboards()) << c.fen << " move " << *p;
+        expect_keys_fresh(c.fen);
+        EXPECT_GE(perft(2, board.move_stack), 0u);
+        EXPECT_TRUE(arrays_match_bitboards()) << c.fen << " move " << *p;
+        unmake_move();
+      }
+      ASSERT_EQ(before.position, snapshot().position) << c.fen << " move " << *p;
+    }
+    // A pawn push onto such a square is an ordinary push.
+    if (c.fen[0] == 'r' && c.fen[1] == 'n') {
+      ASSERT_TRUE(make_move(MAKE_MOVE(12, 20, 0)));  // e2e3
+      EXPECT_TRUE(arrays_match_bitboards());
+      EXPECT_EQ(board.piece[12], EMPTY);
+      EXPECT_EQ(board.piece[20], PAWN);
+      unmake_move();
+      EXPECT_EQ(before.position, snapshot().position);
+    }
+  }
+  initialize_board(nullptr);
+}

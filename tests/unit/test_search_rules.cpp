@@ -1,0 +1,337 @@
+// The per-move decisions of the search (extensions, reductions, futility,
+// connected moves), the time limits and the stop rule, and the search
+// settings commands.
+#include <string>
+
+#include "capture.h"
+#include "test_main_env.h"
+
+namespace {
+
+MOVE coord(const char *text) {
+  char buffer[16];
+  strcpy(buffer, text);
+  int saved = notation;
+  notation = 0;
+  MOVE m = input_move(buffer, 0);
+  notation = saved;
+  return m;
+}
+
+struct Rules : testing::Test {
+  MOVE list[4] = {1, 2, 3, 4};
+  SEARCH_BLOCK frame{};
+  void SetUp() override {
+    memset(&frame, 0, sizeof frame);
+    frame.first = frame.next = frame.last = list;
+    check_extensions_done = one_rep_extensions_done = 0;
+    threat_extensions_done = passed_pawn_extensions_done = 0;
+  }
+  void TearDown() override { initialize_board(nullptr); }
+  // Makes the move as the frame's move, as the move loop does before extend.
+  int extend_after(const char *fen, const char *move) {
+    initialize_board(fen);
+    frame.move = coord(move);
+    EXPECT_TRUE(make_move(frame.move));
+    return extend(&frame);
+  }
+};
+
+TEST_F(Rules, ExtensionsAddUpToOnePlyAtMost) {
+  // A check that is also the only reply to a check: 3 + 4, capped.
+  frame.checkers = 1;
+  frame.last = list + 1;
+  EXPECT_EQ(extend_after("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8"), 4);
+  EXPECT_EQ(check_extensions_done, 1);
+  EXPECT_EQ(one_rep_extensions_done, 1);
+
+  // A pawn reaching the seventh with check in a threat node: 3 + 4 + 3.
+  SetUp();
+  frame.threat = 1;
+  EXPECT_EQ(extend_after("5k2/8/4P3/8/8/8/8/4K3 w - - 0 1", "e6e7"), 4);
+  EXPECT_EQ(check_extensions_done, 1);
+  EXPECT_EQ(threat_extensions_done, 1);
+  EXPECT_EQ(passed_pawn_extensions_done, 1);
+  EXPECT_EQ(one_rep_extensions_done, 0);
+
+  // Black's seventh rank is rank 2; a quiet pawn step there gets 3.
+  SetUp();
+  EXPECT_EQ(extend_after("4k3/8/8/8/8/p7/8/4K3 b - - 0 1", "a3a2"), 3);
+  EXPECT_EQ(passed_pawn_extensions_done, 1);
+  EXPECT_EQ(check_extensions_done, 0);
+
+  // In check with several evasions generated: no forced-reply extension.
+  SetUp();
+  frame.checkers = 1;
+  frame.last = list + 2;
+  EXPECT_EQ(extend_after("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e3"), 0);
+}
+
+TEST_F(Rules, LateMovesAreReducedFromTwoPlies) {
+  struct Case {
+    int moves, extension, depth, reduce;
+  };
+  const Case cases[] = {
+      {3, 0, 8, 1}, {5, 0, 40, 1}, {3, 0, 7, 0}, {2, 0, 8, 0}, {3, 3, 8, 0}, {3, 4, 40, 0},
+  };
+  for (const Case &c : cases) {
+    frame.moves = c.moves;
+    frame.extension = c.extension;
+    frame.depth = c.depth;
+    EXPECT_EQ(should_reduce(&frame), c.reduce) << c.moves << " " << c.extension << " " << c.depth;
+  }
+  EXPECT_EQ(null_reduction(), 12);
+}
+
+TEST_F(Rules, FutilityNearTheLeaves) {
+  // White is a rook and a queen down (-1300); with alpha at -500 a quiet
+  // move cannot bring the material back, taking the queen can.
+  initialize_board("r3k3/8/8/8/8/3q4/4P3/4K3 w - - 0 1");
+  frame.alpha = -500;
+  frame.depth = 4;
+  frame.move = coord("e2e3");
+  frame.moves = 0;
+  EXPECT_EQ(move_is_futile(&frame), 0);  // the first move is always searched
+  frame.moves = 1;
+  EXPECT_EQ(move_is_futile(&frame), 1);
+  frame.move = coord("e2d3");
+  EXPECT_EQ(move_is_futile(&frame), 0);
+  // Depth 8 after a reduced move (extension -4 left in the frame) is tested;
+  // depth 8 after an unreduced one is not.
+  frame.move = coord("e2e3");
+  frame.depth = 8;
+  frame.extension = -4;
+  EXPECT_EQ(move_is_futile(&frame), 1);
+  frame.extension = 0;
+  EXPECT_EQ(move_is_futile(&frame), 0);
+  // With alpha far below the material the move is kept.
+  frame.depth = 4;
+  frame.alpha = -2000;
+  EXPECT_EQ(move_is_futile(&frame), 0);
+}
+
+TEST_F(Rules, ConnectedMoves) {
+  // Squares only matter, so the moves need not be legal anywhere.
+  auto m = [](int from, int to) { return MAKE_MOVE(from, to, 0); };
+  EXPECT_EQ(moves_are_connected(m(12, 28), m(28, 36)), 1);  // e2e4 then e4e5
+  EXPECT_EQ(moves_are_connected(m(6, 21), m(23, 6)), 1);    // Ng1f3 then h3g1
+  EXPECT_EQ(moves_are_connected(m(1, 33), m(0, 7)), 1);     // Rb1b5 opens a1-h1
+  EXPECT_EQ(moves_are_connected(m(1, 33), m(0, 56)), 0);    // ...not a1-a8
+  EXPECT_EQ(moves_are_connected(m(12, 28), m(6, 21)), 0);
+  EXPECT_EQ(moves_are_connected(0, m(6, 21)), 0);
+  EXPECT_EQ(moves_are_connected(m(12, 28), 0), 0);
+}
+
+struct Clock : testing::Test {
+  int saved_protocol = protocol;
+  void SetUp() override {
+    max_depth = max_nodes = 0;
+    protocol = PROTOCOL_CONSOLE;
+  }
+  void TearDown() override {
+    max_depth = max_nodes = 0;
+    protocol = saved_protocol;
+    engine_state = ENGINE_IDLE;
+    set_time_control(0, 300000, 0);
+    time_limit_soft = time_limit_hard = 0;
+  }
+  // A search that started `elapsed` milliseconds ago.
+  void elapsed(int ms) { search_start_time = get_time() - ms; }
+};
+
+TEST_F(Clock, TimeLimitsFromTheClock) {
+  struct Case {
+    int moves, base, increment, remaining, soft, hard;
+  };
+  const Case cases[] = {
+      {0, 300000, 0, 300000, 4687, 18748},  // sudden death: clock / 64
+      {40, 300000, 0, 300000, 1851, 7404},  // 80 plies left: clock / 162
+      {0, 60000, 2000, 60000, 2875, 11500}, // clock / 32 + increment / 2
+      {40, 300000, 0, 50000, 205, 820},     // under a minute: two thirds
+      {0, 300000, 0, 2000, 31, 124},        // soft never above clock / 8
+      {0, 300000, 60000, 3000, 375, 1500},  // clock / 8 and clock / 2 cap it
+  };
+  for (const Case &c : cases) {
+    set_time_control(c.moves, c.base, c.increment);
+    player_clock[0].remaining = c.remaining;
+    set_time_limit();
+    EXPECT_EQ(time_limit_soft, c.soft) << c.moves << " " << c.base << " " << c.increment;
+    EXPECT_EQ(time_limit_hard, c.hard) << c.moves << " " << c.base << " " << c.increment;
+  }
+}
+
+TEST_F(Clock, TimeLineOnTheConsoleOnly) {
+  set_time_control(0, 300000, 0);
+  {
+    PrintCapture out;
+    set_time_limit();
+    EXPECT_EQ(out.text(), "Time: (us=5:00 them=5:00) soft=4.687 hard=18.748\n");
+  }
+  protocol = PROTOCOL_UCI;
+  PrintCapture out;
+  set_time_limit();
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(Clock, FixedModesLeaveNoClockLimits) {
+  set_time_control(0, 300000, 0);
+  set_time_limit();
+  ASSERT_GT(time_limit_soft, 0);
+  max_depth = 20;
+  PrintCapture out;
+  set_time_limit();
+  EXPECT_EQ(time_limit_soft, 0);
+  EXPECT_EQ(time_limit_hard, 0);
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(Clock, StopRules) {
+  engine_state = ENGINE_THINKING;
+  // A fixed depth of 5 plies stops when iteration 6 begins.
+  max_depth = 20;
+  time_limit_soft = time_limit_hard = 0;
+  elapsed(0);
+  current_depth = 20;
+  EXPECT_EQ(time_is_up(), 0);
+  current_depth = 24;
+  EXPECT_EQ(time_is_up(), 1);
+  max_depth = 0;
+
+  // A fixed time per move.
+  set_time_control(0, 0, 1000);
+  current_depth = 8;
+  elapsed(900);
+  EXPECT_EQ(time_is_up(), 0);
+  elapsed(1100);
+  EXPECT_EQ(time_is_up(), 1);
+  set_time_control(0, 300000, 0);
+
+  // The clock: the first iteration always completes, the first three stop
+  // only at the hard limit.
+  time_limit_soft = 1000;
+  time_limit_hard = 5000;
+  current_depth = 4;
+  elapsed(60000);
+  EXPECT_EQ(time_is_up(), 0);
+  current_depth = 12;
+  elapsed(4000);
+  EXPECT_EQ(time_is_up(), 0);
+  elapsed(5001);
+  EXPECT_EQ(time_is_up(), 1);
+
+  // Pondering, analysis and infinite searches never stop for time.
+  for (int state : {ENGINE_PONDERING, ENGINE_ANALYZING, ENGINE_INFINITE}) {
+    engine_state = state;
+    EXPECT_EQ(time_is_up(), 0) << state;
+  }
+}
+
+TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
+  engine_state = ENGINE_THINKING;
+  time_limit_soft = 1000;
+  time_limit_hard = 100000;
+  current_depth = 16;
+  last_root_score = 0;
+  for (int i = 0; i <= MAX_PLY; i++) {
+    best_score_by_depth[i] = NO_VALUE;
+    pv_changes_by_depth[i] = 0;
+  }
+  struct Case {
+    int score, changes, stop_before, stop_at;  // stop at stop_at, not before
+  };
+  const Case cases[] = {
+      {-200, 0, 3400, 3500},  // factor 10: 3.5 times the soft limit
+      {-10, 0, 900, 1000},    // steady score: the soft limit itself
+      {100, 0, 1700, 1750},   // rising 71..160: factor 3
+      {-400, 6, 4900, 5000},  // factor 16 + 2, capped at 16
+      {0, 6, 1400, 1500},     // only best-move changes: factor 2
+  };
+  for (const Case &c : cases) {
+    best_score_by_depth[4] = (VALUE)c.score;
+    pv_changes_by_depth[4] = c.changes;
+    elapsed(c.stop_before);
+    EXPECT_EQ(time_is_up(), 0) << c.score << " " << c.changes;
+    elapsed(c.stop_at);
+    EXPECT_EQ(time_is_up(), 1) << c.score << " " << c.changes;
+  }
+  // Before iteration 4 has a score, iteration 3's is taken.
+  best_score_by_depth[4] = NO_VALUE;
+  best_score_by_depth[3] = -200;
+  pv_changes_by_depth[3] = 0;
+  elapsed(3400);
+  EXPECT_EQ(time_is_up(), 0);
+  elapsed(3500);
+  EXPECT_EQ(time_is_up(), 1);
+}
+
+struct Settings : testing::Test {
+  void SetUp() override {
+    protocol = PROTOCOL_CONSOLE;
+    initialize_cmds();
+  }
+  void TearDown() override {
+    max_depth = 0;
+    output_limit = 10000;
+    post = hard = 1;
+    set_time_control(0, 300000, 0);
+    initialize_board(nullptr);
+  }
+  std::string run(const char *line) {
+    char buffer[256];
+    strcpy(buffer, line);
+    PrintCapture out;
+    EXPECT_EQ(command(buffer), 1) << line;
+    return out.text();
+  }
+};
+
+TEST_F(Settings, LevelStAndSd) {
+  run("level 40 5 0");
+  EXPECT_EQ(time_control.moves_per_period, 40);
+  EXPECT_EQ(time_control.base_time, 300000);
+  EXPECT_EQ(time_control.increment, 0);
+  EXPECT_EQ(time_control.moves_left, 80);
+  run("level 40 4:30 0");
+  EXPECT_EQ(time_control.base_time, 270000);
+  run("level 0 2 12");
+  EXPECT_EQ(time_control.base_time, 120000);
+  EXPECT_EQ(time_control.increment, 12000);
+  // Interfaces send fractional increments.
+  run("level 0 1 0.5");
+  EXPECT_EQ(time_control.increment, 500);
+  EXPECT_EQ(run("level 40 5"), "Usage: level moves base increment\n");
+
+  run("st 3");
+  EXPECT_EQ(time_control.time_per_move, 3000);
+  EXPECT_EQ(time_control.base_time, 0);
+  EXPECT_EQ(run("st"), "Usage: st time\n");
+
+  run("sd 63");
+  EXPECT_EQ(max_depth, 252);
+  EXPECT_EQ(run("sd 0"), "tellusererror Depth must be between 1 and 63.\n");
+  EXPECT_EQ(run("sd 64"), "tellusererror Depth must be between 1 and 63.\n");
+  EXPECT_EQ(max_depth, 252);
+  EXPECT_EQ(run("sd"), "Usage: sd depth\n");
+}
+
+TEST_F(Settings, SwitchesAndOutputMinimum) {
+  run("easy");
+  EXPECT_EQ(hard, 0);
+  run("hard");
+  EXPECT_EQ(hard, 1);
+  run("nopost");
+  EXPECT_EQ(post, 0);
+  run("post");
+  EXPECT_EQ(post, 1);
+  initialize_board("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
+  run("go");
+  EXPECT_EQ(kova_side, BLACK);
+
+  EXPECT_EQ(run("omin 500"), "Output minimum set at 500 nodes.\n");
+  EXPECT_EQ(output_limit, 500);
+  EXPECT_EQ(run("omin -1"), "Node count must be >= 0.\n");
+  EXPECT_EQ(output_limit, 500);
+  EXPECT_EQ(run("omin"), "Usage: omin node_count\n");
+}
+
+}  // namespace
