@@ -185,20 +185,6 @@ BITBOARD attacks_bb(int piece, int s) {
 static const int line_df[4] = {1, 1, -1, 0};
 static const int line_dr[4] = {0, 1, 1, 1};
 
-static BITBOARD line_squares(int s, int line) {
-  BITBOARD b = 0;
-  for (int dir = -1; dir <= 1; dir += 2) {
-    int f = FILE_OF(s), r = RANK_OF(s);
-    for (;;) {
-      f += dir * line_df[line];
-      r += dir * line_dr[line];
-      if (f < 0 || f > 7 || r < 0 || r > 7) break;
-      b |= 1ULL << (r * 8 + f);
-    }
-  }
-  return b | (1ULL << s);
-}
-
 static BITBOARD slide(int s, int line, BITBOARD blockers) {
   BITBOARD b = 0;
   for (int dir = -1; dir <= 1; dir += 2) {
@@ -214,6 +200,9 @@ static BITBOARD slide(int s, int line, BITBOARD blockers) {
   }
   return b;
 }
+
+// Every square of the line through s, s included.
+static BITBOARD line_squares(int s, int line) { return slide(s, line, 0) | (1ULL << s); }
 
 void initialize_attacks() {
   for (int s = 0; s < 64; s++) {
