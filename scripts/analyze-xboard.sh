@@ -79,8 +79,14 @@ stats = [t for t in said if t.startswith("stat01:")]
 bad = [t for t in said if re.match(r'(Illegal move|Error|tellusererror)', t)]
 print("moves sent in analysis: %d; thinking lines per position: %s; stat01 answers: %d"
       % (moves, lines_per_move, len(stats)))
-if moves < 10:
+# The game has ten plies; xboard plays the first before it starts analysis.
+if moves < 9:
     problems.append("only %d moves were analysed" % moves)
+# Kova must not send the moves back (the console echoes lines, an
+# interface must not get them).
+echoed = [t for t in said if re.match(r'^([a-h][1-8]|[NBRQK][a-h1-8x]*[a-h][1-8]|O-O|exit$)', t)]
+for e in echoed[:5]:
+    problems.append("Kova echoed: " + e)
 if any(n == 0 for n in lines_per_move[1:]):
     problems.append("a position got no thinking line")
 if "." in sent and not stats:

@@ -40,7 +40,8 @@ mkdir -p "$outdir"
 outdir=$(cd "$outdir" && pwd)
 
 if [ -n "$st" ]; then
-  clock="-st $st"
+  # xboard takes the time per move as minutes[:seconds].
+  clock="-st $((st / 60)):$(printf %02d $((st % 60)))"
 elif [ -n "$mps" ]; then
   clock="-tc $tc -mps $mps"
 else

@@ -1,6 +1,6 @@
 // Bitboard primitives, directional fills, the constant per-square tables and
 // the occupancy-indexed sliding-attack lookup.
-#include "../kova.h"
+#include "lines.h"
 
 BITBOARD mask_bb[64];
 BITBOARD knight_moves_bb[64];
@@ -26,41 +26,14 @@ const int lsb_64_table[64] = {
     62, 31, 58, 4,  5,  49, 54, 6,  15, 52, 12, 40, 7,  42, 45, 16,
     25, 57, 48, 13, 10, 39, 8,  44, 20, 47, 38, 22, 17, 37, 36, 26};
 
-int first_square(BITBOARD b) {
-  BITBOARD x = b ^ (b - 1);
-  uint32_t f = (uint32_t)x ^ (uint32_t)(x >> 32);
-  return lsb_64_table[(uint32_t)(f * 0x78291ACFu) >> 26];
-}
+// The folded-multiply scan that lsb_64_table inverts gives the same squares
+// as the processor's bit scan, which is what the engine uses; both give 63
+// for the empty set.
+int first_square(BITBOARD b) { return bb_first(b); }
 
-int last_square(BITBOARD b) {
-  int result = 0;
-  if (b >> 32) {
-    b >>= 32;
-    result += 32;
-  }
-  uint32_t w = (uint32_t)b;
-  if (w >> 16) {
-    w >>= 16;
-    result += 16;
-  }
-  if (w >> 8) {
-    w >>= 8;
-    result += 8;
-  }
-  if (w >> 4) {
-    w >>= 4;
-    result += 4;
-  }
-  // Sixteen 2-bit entries: entry n is the highest set bit of n.
-  return result + (int)((0xFFFFAA50u >> (w * 2)) & 3);
-}
+int last_square(BITBOARD b) { return bb_last(b); }
 
-int pop_count(BITBOARD b) {
-  b = b - ((b >> 1) & 0x5555555555555555ULL);
-  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return (int)((b * 0x0101010101010101ULL) >> 56) & 0x7F;
-}
+int pop_count(BITBOARD b) { return bb_count(b); }
 
 // Occluded fill with a doubling propagator; a positive step shifts left.
 static inline BITBOARD shift(BITBOARD b, int d) { return d > 0 ? b << d : b >> -d; }
@@ -145,41 +118,12 @@ BITBOARD flood_fill_king(BITBOARD b, BITBOARD blocked, int count) {
   return b;
 }
 
-// Occupancy index of one line: fold the masked occupancy and gather the six
-// inner squares into the top bits with one 32-bit multiply.
-static inline int line_index(int s, int line, BITBOARD occupied) {
-  BITBOARD m = occupied & attack_mask[s][line];
-  uint32_t lo = (uint32_t)m, hi = (uint32_t)(m >> 32);
-  if (line == LINE_FILE) return (int)((uint32_t)((lo | (hi << 3)) * 0x01041041u) >> 26);
-  return (int)((uint32_t)((lo | hi) * 0x02020202u) >> 26);
-}
+BITBOARD horizontal_attacks(int s, BITBOARD occupied) { return rank_attacks(s, occupied); }
+BITBOARD vertical_attacks(int s, BITBOARD occupied) { return file_attacks(s, occupied); }
+BITBOARD diagA1H8_attacks(int s, BITBOARD occupied) { return a1h8_attacks(s, occupied); }
+BITBOARD diagA8H1_attacks(int s, BITBOARD occupied) { return a8h1_attacks(s, occupied); }
 
-BITBOARD horizontal_attacks(int s, BITBOARD occupied) {
-  return attack_bb[s][LINE_RANK][line_index(s, LINE_RANK, occupied)];
-}
-BITBOARD vertical_attacks(int s, BITBOARD occupied) {
-  return attack_bb[s][LINE_FILE][line_index(s, LINE_FILE, occupied)];
-}
-BITBOARD diagA1H8_attacks(int s, BITBOARD occupied) {
-  return attack_bb[s][LINE_A1H8][line_index(s, LINE_A1H8, occupied)];
-}
-BITBOARD diagA8H1_attacks(int s, BITBOARD occupied) {
-  return attack_bb[s][LINE_A8H1][line_index(s, LINE_A8H1, occupied)];
-}
-
-BITBOARD attacks_bb(int piece, int s) {
-  BITBOARD occ = board.occupied_bb;
-  switch (piece) {
-    case KNIGHT: return knight_moves_bb[s];
-    case BISHOP: return diagA1H8_attacks(s, occ) | diagA8H1_attacks(s, occ);
-    case ROOK: return horizontal_attacks(s, occ) | vertical_attacks(s, occ);
-    case QUEEN:
-      return diagA1H8_attacks(s, occ) | diagA8H1_attacks(s, occ) | horizontal_attacks(s, occ) |
-             vertical_attacks(s, occ);
-    case KING: return king_moves_bb[s];
-    default: return 0;
-  }
-}
+BITBOARD attacks_bb(int piece, int s) { return piece_attacks(piece, s, board.occupied_bb); }
 
 // The two steps of each line, in (file, rank) deltas.
 static const int line_df[4] = {1, 1, -1, 0};
@@ -214,7 +158,7 @@ void initialize_attacks() {
     for (int line = 0; line < 4; line++) {
       BITBOARD mask = attack_mask[s][line], sub = 0;
       do {
-        attack_bb[s][line][line_index(s, line, sub)] = slide(s, line, sub);
+        attack_bb[s][line][kova_line_index(s, line, sub)] = slide(s, line, sub);
         sub = (sub - mask) & mask;
       } while (sub);
     }

@@ -39,7 +39,7 @@ enum { PROMOTE_NBRQ, PROMOTE_QNRB, PROMOTE_Q };
 template <int C, int ORDER>
 static inline MOVE *pawn_moves(MOVE *list, BITBOARD to_set, int offset, BITBOARD skip_from = 0) {
   while (to_set) {
-    const int to = first_square(to_set);
+    const int to = bb_first(to_set);
     to_set &= to_set - 1;
     const int from = to - offset;
     if (skip_from && (skip_from & mask_bb[from])) continue;
@@ -59,7 +59,7 @@ static inline MOVE *pawn_moves(MOVE *list, BITBOARD to_set, int offset, BITBOARD
 
 static inline MOVE *piece_moves(MOVE *list, int from, BITBOARD targets) {
   while (targets) {
-    *list++ = MAKE_MOVE(from, first_square(targets), 0);
+    *list++ = MAKE_MOVE(from, bb_first(targets), 0);
     targets &= targets - 1;
   }
   return list;
@@ -71,24 +71,24 @@ template <int C>
 static inline MOVE *pieces(MOVE *list, BITBOARD mask, bool with_king) {
   const BITBOARD own = board.color_bb[C], occ = board.occupied_bb;
   for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
-    const int from = first_square(b);
+    const int from = bb_first(b);
     list = piece_moves(list, from, knight_moves_bb[from] & mask);
   }
   for (BITBOARD b = board.piece_bb[BISHOP] & own; b; b &= b - 1) {
-    const int from = first_square(b);
+    const int from = bb_first(b);
     list = piece_moves(list, from, diag_attacks(from, occ) & mask);
   }
   for (BITBOARD b = board.piece_bb[ROOK] & own; b; b &= b - 1) {
-    const int from = first_square(b);
+    const int from = bb_first(b);
     list = piece_moves(list, from, line_attacks(from, occ) & mask);
   }
   for (BITBOARD b = board.piece_bb[QUEEN] & own; b; b &= b - 1) {
-    const int from = first_square(b);
+    const int from = bb_first(b);
     list = piece_moves(list, from, (diag_attacks(from, occ) | line_attacks(from, occ)) & mask);
   }
   if (with_king) {
     for (BITBOARD b = board.piece_bb[KING] & own; b; b &= b - 1) {
-      const int from = first_square(b);
+      const int from = bb_first(b);
       list = piece_moves(list, from, king_moves_bb[from] & mask);
     }
   }
@@ -174,7 +174,7 @@ template <int C> static MOVE *gen_checks(MOVE *list) {
     const BITBOARD a = piece_attacks(type, e, occ) & ~occ;
     if (!a) continue;
     for (BITBOARD b = board.piece_bb[type] & own; b; b &= b - 1) {
-      const int from = first_square(b);
+      const int from = bb_first(b);
       list = piece_moves(list, from, piece_attacks(type, from, occ) & a);
     }
   }
@@ -196,8 +196,8 @@ template <int C> static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
   const int dir = C == WHITE ? 8 : -8;
   const int k = board.king_square[C];
   const BITBOARD own = board.color_bb[C];
-  if (pop_count(checkers) == 1) {
-    const int c = first_square(checkers);
+  if (bb_count(checkers) == 1) {
+    const int c = bb_first(checkers);
     const BITBOARD occ = board.occupied_bb;
     const BITBOARD between = in_between_bb[k][c];
     BITBOARD g = checkers;
@@ -205,7 +205,7 @@ template <int C> static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
     // Pinned pawns can never resolve a check, so they are left out here.
     BITBOARD pinned = 0;
     for (BITBOARD b = board.piece_bb[PAWN] & own; b; b &= b - 1) {
-      const int s = first_square(b);
+      const int s = bb_first(b);
       if (is_pinned(s, C)) pinned |= mask_bb[s];
     }
     const BITBOARD f = forward<C>(board.piece_bb[PAWN] & own & ~pinned);
@@ -222,7 +222,7 @@ template <int C> static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
   const BITBOARD saved = board.occupied_bb;
   const BITBOARD without_king = saved & ~mask_bb[k];
   for (BITBOARD b = king_moves_bb[k] & ~own; b; b &= b - 1) {
-    const int s = first_square(b);
+    const int s = bb_first(b);
     if (!attacked_by(s, C ^ 1, without_king | mask_bb[s])) *list++ = MAKE_MOVE(k, s, 0);
   }
   return list;

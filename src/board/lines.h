@@ -1,9 +1,24 @@
-// Inline sliding-attack lookups for the hot paths of the rules core (move
-// generation, make_move's legality test, the attack queries). They read the
-// same occupancy-indexed tables as horizontal_attacks and friends in bit.cpp,
-// but are inlined so that a move generator pays no call per lookup.
+// Inline bit operations and sliding-attack lookups for the hot paths (move
+// generation, make_move's legality test, the attack queries, the exchange
+// evaluator and the evaluation). They give the same results as first_square,
+// last_square, pop_count and horizontal_attacks and friends in bit.cpp, which
+// read the same occupancy-indexed tables, but are inlined so that a move
+// generator or an evaluation term pays no call per lookup.
 #pragma once
 #include "../kova.h"
+
+// Lowest and highest set square; 63 and 0 for the empty set, as first_square
+// and last_square. In a loop over a non-empty set the test folds away.
+static inline int bb_first(BITBOARD b) { return b ? __builtin_ctzll(b) : 63; }
+static inline int bb_last(BITBOARD b) { return b ? 63 - __builtin_clzll(b) : 0; }
+
+// Parallel bit count (the baseline x86-64 target has no popcnt instruction).
+static inline int bb_count(BITBOARD b) {
+  b = b - ((b >> 1) & 0x5555555555555555ULL);
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (int)((b * 0x0101010101010101ULL) >> 56);
+}
 
 static inline int kova_line_index(int s, int line, BITBOARD occupied) {
   BITBOARD m = occupied & attack_mask[s][line];
@@ -12,15 +27,22 @@ static inline int kova_line_index(int s, int line, BITBOARD occupied) {
   return (int)((uint32_t)((lo | hi) * 0x02020202u) >> 26);
 }
 
-static inline BITBOARD diag_attacks(int s, BITBOARD occ) {
-  return attack_bb[s][LINE_A1H8][kova_line_index(s, LINE_A1H8, occ)] |
-         attack_bb[s][LINE_A8H1][kova_line_index(s, LINE_A8H1, occ)];
+static inline BITBOARD rank_attacks(int s, BITBOARD occ) {
+  return attack_bb[s][LINE_RANK][kova_line_index(s, LINE_RANK, occ)];
+}
+static inline BITBOARD file_attacks(int s, BITBOARD occ) {
+  return attack_bb[s][LINE_FILE][kova_line_index(s, LINE_FILE, occ)];
+}
+static inline BITBOARD a1h8_attacks(int s, BITBOARD occ) {
+  return attack_bb[s][LINE_A1H8][kova_line_index(s, LINE_A1H8, occ)];
+}
+static inline BITBOARD a8h1_attacks(int s, BITBOARD occ) {
+  return attack_bb[s][LINE_A8H1][kova_line_index(s, LINE_A8H1, occ)];
 }
 
-static inline BITBOARD line_attacks(int s, BITBOARD occ) {
-  return attack_bb[s][LINE_RANK][kova_line_index(s, LINE_RANK, occ)] |
-         attack_bb[s][LINE_FILE][kova_line_index(s, LINE_FILE, occ)];
-}
+static inline BITBOARD diag_attacks(int s, BITBOARD occ) { return a1h8_attacks(s, occ) | a8h1_attacks(s, occ); }
+
+static inline BITBOARD line_attacks(int s, BITBOARD occ) { return rank_attacks(s, occ) | file_attacks(s, occ); }
 
 static inline BITBOARD piece_attacks(int type, int s, BITBOARD occ) {
   switch (type) {

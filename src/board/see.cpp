@@ -2,21 +2,45 @@
 // sides keep recapturing on its destination with their cheapest attacker,
 // each free to stop. Sliders behind the capturing pieces join in as the
 // pieces in front of them leave.
-#include "kova.h"
+#include "lines.h"
 
-// Bishops and queens on the diagonals through to, rooks and queens on its
-// rank and file, of both colours, on the occupancy occ.
-static inline BITBOARD slider_attackers(int to, BITBOARD occ) {
-  BITBOARD diagonal = board.piece_bb[BISHOP] | board.piece_bb[QUEEN];
-  BITBOARD straight = board.piece_bb[ROOK] | board.piece_bb[QUEEN];
-  return ((diagA1H8_attacks(to, occ) | diagA8H1_attacks(to, occ)) & diagonal) |
-         ((horizontal_attacks(to, occ) | vertical_attacks(to, occ)) & straight);
+// The squares on the diagonals and on the rank and file through each square
+// of an empty board: no slider elsewhere can ever reach that square.
+struct SEE_RAYS {
+  BITBOARD diagonal[64];
+  BITBOARD straight[64];
+};
+
+static constexpr SEE_RAYS build_rays() {
+  SEE_RAYS r{};
+  const int df[8] = {1, -1, 1, -1, 1, -1, 0, 0}, dr[8] = {1, 1, -1, -1, 0, 0, 1, -1};
+  for (int s = 0; s < 64; s++) {
+    for (int d = 0; d < 8; d++) {
+      for (int f = (s & 7) + df[d], k = (s >> 3) + dr[d]; f >= 0 && f < 8 && k >= 0 && k < 8; f += df[d], k += dr[d]) {
+        if (d < 4)
+          r.diagonal[s] |= 1ULL << (k * 8 + f);
+        else
+          r.straight[s] |= 1ULL << (k * 8 + f);
+      }
+    }
+  }
+  return r;
 }
 
+static constexpr SEE_RAYS see_rays = build_rays();
+
+// The attackers of `to` are kept as one set for both colours: the pawns,
+// knights and king that reach it (these never change), and the bishops and
+// queens on its diagonals and the rooks and queens on its rank and file over
+// the working occupancy, less every piece already used. Taking a piece off
+// the occupancy only lengthens the lines through `to`, so a slider once seen
+// stays in the line sets, and removing the used pieces is all the
+// bookkeeping the exchange needs. After a capture only the lines through the
+// square the capturer left are looked up again.
 int see(int to, int from) {
   const int stm = board.side_tm;
   int gain[40];
-  int moving = board.piece[from];
+  const int moving = board.piece[from];
   int on_square;  // value of the piece now standing on to
   if (moving == PAWN && (RANK_OF(to) == 0 || RANK_OF(to) == 7)) {
     // A pawn reaching the last rank becomes a queen.
@@ -26,33 +50,64 @@ int see(int to, int from) {
     on_square = piece_value[moving];
     gain[0] = piece_value[board.piece[to]];
   }
+  const BITBOARD queens = board.piece_bb[QUEEN];
+  const BITBOARD diagonal = board.piece_bb[BISHOP] | queens;
+  const BITBOARD straight = board.piece_bb[ROOK] | queens;
+  const BITBOARD pawns = board.piece_bb[PAWN];
+  // The moving piece has been used (it is one of the side to move's).
+  BITBOARD used = mask_bb[from] & board.color_bb[stm];
   BITBOARD occ = board.occupied_bb & ~mask_bb[from];
-  BITBOARD sliders = slider_attackers(to, occ);
-  BITBOARD attackers[2], seen[2];
-  for (int c = WHITE; c <= BLACK; c++) {
-    attackers[c] = attack_squares(to, c) | (sliders & board.color_bb[c]);
-    seen[c] = attackers[c];
+  const BITBOARD steppers =
+      (pawn_caps_bb[BLACK][to] & pawns & board.color_bb[WHITE]) |
+      (pawn_caps_bb[WHITE][to] & pawns & board.color_bb[BLACK]) |
+      (knight_moves_bb[to] & board.piece_bb[KNIGHT]) | (king_moves_bb[to] & board.piece_bb[KING]);
+  // Most moves go to a square the opponent cannot take on: the exchange then
+  // ends at once with gain[0]. The lines are looked up only where a slider
+  // of the opponent stands on them at all.
+  const BITBOARD enemy = board.color_bb[stm ^ 1];
+  BITBOARD diagonal_attackers = 0, straight_attackers = 0;
+  bool diagonal_done = false, straight_done = false;
+  if (!(steppers & enemy)) {
+    const bool diagonal_needed = (see_rays.diagonal[to] & diagonal & enemy) != 0;
+    const bool straight_needed = (see_rays.straight[to] & straight & enemy) != 0;
+    if (diagonal_needed) {
+      diagonal_attackers = diag_attacks(to, occ) & diagonal;
+      diagonal_done = true;
+    }
+    if (straight_needed) {
+      straight_attackers = line_attacks(to, occ) & straight;
+      straight_done = true;
+    }
+    if (!((diagonal_attackers | straight_attackers) & enemy)) return (VALUE)gain[0];
   }
-  attackers[stm] &= ~mask_bb[from];
+  if (!diagonal_done) diagonal_attackers = diag_attacks(to, occ) & diagonal;
+  if (!straight_done) straight_attackers = line_attacks(to, occ) & straight;
+  BITBOARD attackers = (steppers | diagonal_attackers | straight_attackers) & ~used;
   int side = stm ^ 1;
   int n = 1;
-  while (attackers[side] && n < 40) {
+  for (;;) {
+    const BITBOARD own = attackers & board.color_bb[side];
+    if (!own || n >= 40) break;
     int j = PAWN;
     BITBOARD candidates = 0;
     for (; j <= KING; j++) {
-      candidates = attackers[side] & board.piece_bb[j];
+      candidates = own & board.piece_bb[j];
       if (candidates) break;
     }
-    BITBOARD bit = mask_bb[first_square(candidates)];
-    attackers[side] &= ~bit;
+    const BITBOARD bit = candidates & (0 - candidates);  // the lowest square
+    used |= bit;
     occ &= ~bit;
-    // Only lines through the target square can open up.
-    sliders = slider_attackers(to, occ);
-    for (int c = WHITE; c <= BLACK; c++) {
-      BITBOARD own = sliders & board.color_bb[c];
-      attackers[c] |= own & ~seen[c];
-      seen[c] |= own;
+    // A pawn or bishop stands on a diagonal of `to`, a rook on its rank or
+    // file; a queen or king may be on either. A knight screens nothing.
+    if (j == PAWN || j == BISHOP) {
+      diagonal_attackers = diag_attacks(to, occ) & diagonal;
+    } else if (j == ROOK) {
+      straight_attackers = line_attacks(to, occ) & straight;
+    } else if (j != KNIGHT) {
+      diagonal_attackers = diag_attacks(to, occ) & diagonal;
+      straight_attackers = line_attacks(to, occ) & straight;
     }
+    attackers = (steppers | diagonal_attackers | straight_attackers) & ~used;
     gain[n] = on_square - gain[n - 1];
     on_square = piece_value[j];
     n++;

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+#include "../board/lines.h"
+#include "../search/remainder.h"
+
 EVAL_HASH_ENTRY *eval_hash_table = nullptr;
 uint64_t eval_hash_size = 43690;
 uint64_t eval_hash_probes = 0;
@@ -17,6 +20,9 @@ static const BITBOARD BACK_RANKS = 0xFF000000000000FFULL;
 static const BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 
 enum { A2 = 8, H2 = 15, B3 = 17, G3 = 22, D1 = 3, D8 = 59, A7 = 48, H7 = 55, B6 = 41, G6 = 46 };
+
+// The entry index is the key modulo the table size, through a reciprocal.
+static REMAINDER eval_remainder;
 
 int eval_hash_alloc(uint64_t entries) {
   free(eval_hash_table);
@@ -47,30 +53,37 @@ VALUE material_balance() {
 int can_mate(int c) {
   BITBOARD own = board.color_bb[c];
   if ((board.piece_bb[PAWN] | board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own) return 1;
-  BITBOARD knights = board.piece_bb[KNIGHT] & own;
-  BITBOARD bishops = board.piece_bb[BISHOP] & own;
-  if (eval_pop_count(knights) > 1 || eval_pop_count(bishops) > 1 || eval_pop_count(knights | bishops) >= 2) return 1;
-  return 0;
+  // Two knights, two bishops or one of each: knights and bishops never share
+  // a square, so each of these is two or more in the union.
+  BITBOARD minors = (board.piece_bb[KNIGHT] | board.piece_bb[BISHOP]) & own;
+  return (minors & (minors - 1)) != 0;
 }
 
-VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) {
+// The term routines are inlined into evaluate; the exported versions below
+// are the same code for the callers outside.
+static inline int mobility_term(BITBOARD attacks, int piece, int c) {
   return (VALUE)(mobility_value[piece][eval_pop_count(attacks & ~board.color_bb[c])] +
                  safe_mobility_value[piece][eval_pop_count(attacks & board.pawn_entry.safe_squares[c])]);
 }
 
-VALUE evaluate_knight(int s, int c) { return evaluate_mobility(knight_moves_bb[s], KNIGHT, c); }
+VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) { return (VALUE)mobility_term(attacks, piece, c); }
 
-VALUE evaluate_bishop(int s, int c) {
+static inline int knight_term(int s, int c) { return mobility_term(knight_moves_bb[s], KNIGHT, c); }
+
+VALUE evaluate_knight(int s, int c) { return (VALUE)knight_term(s, c); }
+
+static inline int bishop_term(int s, int c) {
   int v = (mask_bb[s] & LIGHT_SQUARES) ? board.pawn_entry.bishop_pawns[c][0] : board.pawn_entry.bishop_pawns[c][1];
   // A bishop that took the rook's pawn and is shut in by the knight's pawn.
   BITBOARD enemy_pawns = own_pieces(PAWN, c ^ 1);
   int flip = c * 56;
   if (s == (A7 ^ flip) && (enemy_pawns & mask_bb[B6 ^ flip])) v += bishop_trapped_value;
   if (s == (H7 ^ flip) && (enemy_pawns & mask_bb[G6 ^ flip])) v += bishop_trapped_value;
-  BITBOARD occ = board.occupied_bb;
-  v += evaluate_mobility(diagA1H8_attacks(s, occ) | diagA8H1_attacks(s, occ), BISHOP, c);
+  v += mobility_term(diag_attacks(s, board.occupied_bb), BISHOP, c);
   return (VALUE)v;
 }
+
+VALUE evaluate_bishop(int s, int c) { return (VALUE)bishop_term(s, c); }
 
 // The seventh-rank and file terms shared by rooks and queens.
 static inline int heavy_piece_terms(int s, int c) {
@@ -80,27 +93,30 @@ static inline int heavy_piece_terms(int s, int c) {
   return v + rook_open_file_value[i];
 }
 
-VALUE evaluate_rook(int s, int c) {
+static inline int rook_term(int s, int c) {
   // The rook sees through its own rooks and queens.
   BITBOARD occ = board.occupied_bb & ~(own_pieces(ROOK, c) | own_pieces(QUEEN, c));
   int v = heavy_piece_terms(s, c);
-  v += evaluate_mobility(horizontal_attacks(s, occ) | vertical_attacks(s, occ), ROOK, c);
+  v += mobility_term(line_attacks(s, occ), ROOK, c);
   return (VALUE)v;
 }
 
-VALUE evaluate_queen(int s, int c) {
+VALUE evaluate_rook(int s, int c) { return (VALUE)rook_term(s, c); }
+
+static inline int queen_term(int s, int c) {
   BITBOARD queens = own_pieces(QUEEN, c);
   BITBOARD straight = board.occupied_bb & ~(own_pieces(ROOK, c) | queens);
   BITBOARD diagonal = board.occupied_bb & ~(own_pieces(BISHOP, c) | queens);
-  BITBOARD att = horizontal_attacks(s, straight) | vertical_attacks(s, straight) |
-                 diagA1H8_attacks(s, diagonal) | diagA8H1_attacks(s, diagonal);
+  BITBOARD att = line_attacks(s, straight) | diag_attacks(s, diagonal);
   int v = heavy_piece_terms(s, c);
-  VALUE mobility = evaluate_mobility(att, QUEEN, c);
+  VALUE mobility = (VALUE)mobility_term(att, QUEEN, c);
   v += mobility / 2;
   return (VALUE)v;
 }
 
-VALUE evaluate_king_safety(int c) {
+VALUE evaluate_queen(int s, int c) { return (VALUE)queen_term(s, c); }
+
+static inline int king_safety_term(int c) {
   int k = board.king_square[c], e = c ^ 1;
   BITBOARD zone = king_moves_bb[k] | mask_bb[k];
 
@@ -142,6 +158,8 @@ VALUE evaluate_king_safety(int c) {
   }
   return (VALUE)v;
 }
+
+VALUE evaluate_king_safety(int c) { return (VALUE)king_safety_term(c); }
 
 // The endgame king term of one colour.
 static int king_endgame_term(int c) {
@@ -191,7 +209,7 @@ VALUE evaluate(EVAL_INFO *info) {
   EVAL_HASH_ENTRY *entry = nullptr;
   eval_hash_probes++;
   if (eval_hash_table) {
-    entry = &eval_hash_table[board.hashkey % eval_hash_size];
+    entry = &eval_hash_table[table_index(&eval_remainder, board.hashkey, eval_hash_size)];
     if (entry->key == board.hashkey) {
       eval_hash_hits++;
       *info = entry->info;
@@ -204,13 +222,14 @@ VALUE evaluate(EVAL_INFO *info) {
   // Accumulators are 16-bit; summing in int and truncating once gives the
   // same result because the truncation is taken modulo 2^16.
   int mg[2] = {0, 0}, eg[2] = {0, 0};
+  const BITBOARD no_kings = ~board.piece_bb[KING];
   for (int c = WHITE; c <= BLACK; c++) {
-    for (int p = PAWN; p <= QUEEN; p++) {
-      for (BITBOARD b = own_pieces(p, c); b; b &= b - 1) {
-        int s = eval_first_square(b);
-        mg[c] += piece_value[p] + piece_square_value[c][p][s];
-        eg[c] += piece_endgame_value[p];
-      }
+    // One walk over the colour's pieces, the type read from the square.
+    for (BITBOARD b = board.color_bb[c] & no_kings; b; b &= b - 1) {
+      int s = eval_first_square(b);
+      int p = board.piece[s];
+      mg[c] += piece_value[p] + piece_square_value[c][p][s];
+      eg[c] += piece_endgame_value[p];
     }
     info->piece_score[c] = (VALUE)mg[c];
   }
@@ -228,16 +247,16 @@ VALUE evaluate(EVAL_INFO *info) {
 
   for (int c = WHITE; c <= BLACK; c++) {
     int both = 0;
-    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += evaluate_knight(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += (VALUE)knight_term(eval_first_square(b), c);
     BITBOARD bishops = own_pieces(BISHOP, c);
     if (bishops & (bishops - 1)) both += bishop_pair_value;
-    for (BITBOARD b = bishops; b; b &= b - 1) both += evaluate_bishop(eval_first_square(b), c);
-    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += evaluate_rook(eval_first_square(b), c);
-    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += evaluate_queen(eval_first_square(b), c);
+    for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += (VALUE)rook_term(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += (VALUE)queen_term(eval_first_square(b), c);
     mg[c] += both;
     eg[c] += both;
 
-    VALUE k = evaluate_king_safety(c);
+    VALUE k = (VALUE)king_safety_term(c);
     info->king_safety[c] = k;
     mg[c] += k;
     eg[c] += k / 2;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "../search/remainder.h"
+
 PAWN_ENTRY *pawn_hash_table = nullptr;
 uint64_t pawn_hash_size = 16384;
 uint64_t pawn_hash_probes = 0;
@@ -13,6 +15,10 @@ uint64_t pawn_hash_hits = 0;
 static const BITBOARD FILE_A = 0x0101010101010101ULL;
 static const BITBOARD FILE_H = 0x8080808080808080ULL;
 static const BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
+
+// The entry index is the pawn key modulo the table size, through a
+// reciprocal.
+static REMAINDER pawn_remainder;
 
 int pawn_hash_alloc(uint64_t entries) {
   free(pawn_hash_table);
@@ -55,7 +61,7 @@ VALUE evaluate_pawns() {
   PAWN_ENTRY *entry = nullptr;
   pawn_hash_probes++;
   if (pawn_hash_table) {
-    entry = &pawn_hash_table[board.pawn_hashkey % pawn_hash_size];
+    entry = &pawn_hash_table[table_index(&pawn_remainder, board.pawn_hashkey, pawn_hash_size)];
     if (entry->key != 0 && entry->key == board.pawn_hashkey) {
       pawn_hash_hits++;
       *pe = *entry;

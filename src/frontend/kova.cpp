@@ -78,7 +78,9 @@ int main() {
     //    console; otherwise a new line is read.
     prompt();
     if (input_buffer[0]) {
-      if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI) print("%s\n", input_buffer);
+      // Never back to an interface program: xboard's analysis mode included.
+      if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && protocol != PROTOCOL_XBOARD_ANALYZE)
+        print("%s\n", input_buffer);
     } else {
       read_line(input_buffer, (int)sizeof input_buffer);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "kova.h"
+#include "remainder.h"
 
 HASH_ENTRY *hash_table = nullptr;
 uint64_t hash_size = 32768;
@@ -63,9 +64,13 @@ static inline HASH_ENTRY snapshot(const HASH_ENTRY *e) {
   return copy;
 }
 
+// The bucket index is the key modulo the bucket count, taken through a
+// reciprocal of each table's size.
+static REMAINDER hash_remainder, qsearch_remainder;
+
 static inline HASH_ENTRY *bucket_of(int quiescence) {
-  if (quiescence) return qsearch_hash_table + 2 * (board.hashkey % qsearch_hash_size);
-  return hash_table + 2 * (board.hashkey % hash_size);
+  if (quiescence) return qsearch_hash_table + 2 * table_index(&qsearch_remainder, board.hashkey, qsearch_hash_size);
+  return hash_table + 2 * table_index(&hash_remainder, board.hashkey, hash_size);
 }
 
 int age_difference(int age) { return (search_age - age) & 255; }

@@ -1,0 +1,51 @@
+// Remainders and quotients by a divisor that is fixed for many operations
+// (a table size, the history scale), by multiplication with a precomputed
+// reciprocal instead of a division instruction. The results are exactly
+// those of the % and / operators for every operand.
+#pragma once
+#include <cstdint>
+
+// key % d for any 64-bit key and divisor d >= 1: the 128-bit reciprocal
+// ceil(2^128 / d) times key keeps the fraction key / d in its low 128 bits,
+// and that fraction times d gives the remainder in the top 64 bits.
+struct REMAINDER {
+  uint64_t divisor;  // 0 until set
+  unsigned __int128 reciprocal;
+};
+
+static inline void remainder_set(REMAINDER *r, uint64_t d) {
+  r->divisor = d;
+  // For d = 1 the reciprocal wraps to 0, which yields the remainder 0.
+  r->reciprocal = ~(unsigned __int128)0 / d + 1;
+}
+
+static inline uint64_t remainder_of(const REMAINDER *r, uint64_t key) {
+  const unsigned __int128 fraction = r->reciprocal * key;
+  const unsigned __int128 low = ((unsigned __int128)(uint64_t)fraction * r->divisor) >> 64;
+  const unsigned __int128 high = (unsigned __int128)(uint64_t)(fraction >> 64) * r->divisor;
+  return (uint64_t)((low + high) >> 64);
+}
+
+// key % size, with the reciprocal refreshed whenever the size has changed
+// since the last call; size must not be 0.
+static inline uint64_t table_index(REMAINDER *r, uint64_t key, uint64_t size) {
+  if (r->divisor != size) remainder_set(r, size);
+  return remainder_of(r, key);
+}
+
+// n / d for 32-bit n and d >= 1: floor(n * ceil(2^64 / d) / 2^64), exact for
+// every 32-bit n; d = 1 (where the reciprocal would not fit) is n itself.
+struct QUOTIENT {
+  uint32_t divisor;
+  uint64_t reciprocal;
+};
+
+static inline void quotient_set(QUOTIENT *q, uint32_t d) {
+  q->divisor = d;
+  q->reciprocal = d > 1 ? UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1 : 0;
+}
+
+static inline uint32_t quotient_of(const QUOTIENT *q, uint32_t n) {
+  if (q->divisor == 1) return n;
+  return (uint32_t)(((unsigned __int128)q->reciprocal * n) >> 64);
+}
