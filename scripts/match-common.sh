@@ -47,6 +47,7 @@ import sys
 
 outdir, expected, name = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 problems = []
+notes = []
 try:
     pgn = open(outdir + "/games.pgn", encoding="utf-8", errors="replace").read()
 except OSError:
@@ -70,14 +71,23 @@ for number, game in enumerate(games, 1):
     if result not in ("1-0", "0-1", "1/2-1/2"):
         problems.append("game %d has no result (%s)" % (number, result))
         continue
-    if bad_ending.search(reason):
-        problems.append("game %d ended badly: %s" % (number, reason))
+    kova_white = white.startswith(name)
     if result == "1/2-1/2":
         score["draw"] += 1
-    elif (result == "1-0") == (white.startswith(name)):
+        kova_won = False
+    elif (result == "1-0") == kova_white:
         score["win"] += 1
+        kova_won = True
     else:
         score["loss"] += 1
+        kova_won = False
+    # A forfeit of the opponent (on time, or by an illegal move) is noted;
+    # any bad ending of a game Kova did not win is a problem.
+    if bad_ending.search(reason):
+        if kova_won:
+            notes.append("game %d: the opponent forfeited: %s" % (number, reason))
+        else:
+            problems.append("game %d ended badly: %s" % (number, reason))
 
 # Kova is always the first engine. Its lines in the debug log must hold no
 # error report and no illegal-move message; xboard's own lines must report
@@ -101,6 +111,8 @@ for line in log:
 total = len(games)
 points = score["win"] + 0.5 * score["draw"]
 print("%s: +%d =%d -%d, %.1f/%d" % (name, score["win"], score["draw"], score["loss"], points, total))
+for n in notes:
+    print("note: " + n)
 for p in problems:
     print("PROBLEM: " + p)
 sys.exit(1 if problems else 0)

@@ -11,6 +11,9 @@ void cmd_uci() {
   protocol = PROTOCOL_UCI;
   notation = 0;
   initialize_cmds();
+  // The console prompt before this line is still open: end it, or the
+  // interface would read it as the start of the first id line.
+  if (!source) print("\n");
   print("id name Kova%s\n", KOVA_VERSION);
   print("id author the Kova developers\n");
   print("uciok\n");
@@ -22,35 +25,80 @@ void cmd_isready() { ping = 1; }
 
 static int is_word(const char *text, const char *word) { return !strcmp(text, word); }
 
+// The longest "position" line that can matter: the start position and
+// every move the game history can hold, five characters and a space each.
+enum { POSITION_TEXT_SIZE = GAME_HISTORY_SIZE * 6 + 256, POSITION_WORDS = GAME_HISTORY_SIZE + 256 };
+
+// Input lines are read in pieces of at most CMD_LINE_SIZE - 1 characters,
+// and a game of a hundred moves already gives a longer "position" line. If
+// this line filled the piece, the rest of it is still unread: take it from
+// the input here, so that the position is the whole game rather than its
+// first moves. Returns 0 when there is no rest.
+static int read_rest_of_line(char *dst, int size) {
+  if ((int)strlen(cmd_input.line) < CMD_LINE_SIZE - 1 || !input_stream) return 0;
+  int c = fgetc(input_stream);
+  if (c == EOF) return 0;
+  if (c == '\n') {
+    // The line fitted exactly; the reader skips its newline.
+    ungetc(c, input_stream);
+    return 0;
+  }
+  int n = 0;
+  for (; c != EOF && c != '\n'; c = fgetc(input_stream))
+    if (n < size - 1) dst[n++] = (char)c;
+  dst[n] = 0;
+  if (!source && log_stream) fprintf(log_stream, "%s\n", dst);
+  return 1;
+}
+
+// Splits text in place at blanks and appends the words to words[].
+static void split_words(char *text, char **words, int *count) {
+  for (char *p = strtok(text, " \t\r\n"); p && *count < POSITION_WORDS; p = strtok(nullptr, " \t\r\n"))
+    words[(*count)++] = p;
+}
+
 void cmd_position() {
-  int argc = cmd_input.arg_count;
-  char **arg = cmd_input.arg;
-  int i = 1;
+  static char *words[POSITION_WORDS];
+  static char rest[POSITION_TEXT_SIZE];
+  int argc = 0;
+  for (int k = 1; k < cmd_input.arg_count && argc < POSITION_WORDS; k++) words[argc++] = cmd_input.arg[k];
+  char tail[POSITION_TEXT_SIZE];
+  if (read_rest_of_line(tail, (int)sizeof tail)) {
+    // The piece may have ended inside a word: join its last word with the
+    // start of the rest.
+    size_t length = strlen(cmd_input.line);
+    int inside_word = length && !strchr(" \t", cmd_input.line[length - 1]) && argc > 0;
+    snprintf(rest, sizeof rest, "%s%s", inside_word ? words[argc - 1] : "", tail);
+    if (inside_word) argc--;
+    split_words(rest, words, &argc);
+  }
+
+  int i = 0;
   while (i < argc) {
-    if (is_word(arg[i], "startpos")) {
+    if (is_word(words[i], "startpos")) {
       initialize_board(nullptr);
       i++;
-    } else if (is_word(arg[i], "fen")) {
+    } else if (is_word(words[i], "fen")) {
       char fen[CMD_LINE_SIZE];
       fen[0] = 0;
       size_t length = 0;
-      for (i++; i < argc && !is_word(arg[i], "moves"); i++) {
-        size_t word = strlen(arg[i]);
-        if (length + word + 2 > sizeof fen) break;  // the words of one line always fit
-        memcpy(fen + length, arg[i], word);
+      for (i++; i < argc && !is_word(words[i], "moves"); i++) {
+        size_t word = strlen(words[i]);
+        if (length + word + 2 > sizeof fen) continue;  // no FEN is that long: drop the excess
+        memcpy(fen + length, words[i], word);
         length += word;
         fen[length++] = ' ';
         fen[length] = 0;
       }
       initialize_board(fen);
-    } else if (is_word(arg[i], "moves")) {
+    } else if (is_word(words[i], "moves")) {
       // Play moves until the first one that is not legal here; the words
       // after it are read as keywords again.
       for (i++; i < argc; i++) {
-        char text[CMD_LINE_SIZE];
-        snprintf(text, sizeof text, "%s", arg[i]);
+        char text[16];
+        snprintf(text, sizeof text, "%s", words[i]);
         if (!input_move(text, 2)) break;
-        snprintf(text, sizeof text, "%s", arg[i]);
+        snprintf(text, sizeof text, "%s", words[i]);
         input_move(text, 1);
       }
     } else {

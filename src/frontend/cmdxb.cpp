@@ -86,6 +86,9 @@ void cmd_protover() {
     print("Usage: protover protocol_version\n");
     return;
   }
+  // The console prompt printed before "xboard" was read is still open: end
+  // it, or xboard would read it as the start of the first feature line.
+  if (!source) print("\n");
   if (atoi(cmd_input.arg[1]) < 2) {
     print("tellusererror Only protover > 2 supported.\n");
     exit(1);

@@ -5,6 +5,7 @@
 // point. Nothing recurses and nothing is allocated, so a subtree is plain
 // data that can be copied and continued elsewhere.
 #include "../kova.h"
+#include "remainder.h"
 
 #if KOVA_SMP
 // Until the parallel search keeps node counts per process, the one process
@@ -16,6 +17,18 @@ extern uint64_t qnode_count;
 // Node counters of this process.
 #define COUNT_NODE() (node_count++)
 #define COUNT_QNODE() (qnode_count++)
+
+// A child's first look into the tables comes only after the parent has
+// pushed it and it has passed the draw tests; asking for its table bucket
+// (and, for a quiescence child, its evaluation entry) as soon as its move is
+// made lets the memory system fetch them meanwhile.
+static REMAINDER eval_prefetch_remainder;
+
+static inline void prefetch_child(int quiescence, int ply) {
+  hash_prefetch(quiescence, ply);
+  if (quiescence && eval_hash_table)
+    __builtin_prefetch(&eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
+}
 
 // Room kept free in the move stack for one more node's list: no position
 // has more legal moves than this.
@@ -172,6 +185,7 @@ search_start:
   // node is good enough to cut.
   if (!sb->checkers && sb->beta != MATE && make_move(0)) {
     sb->move_made = 1;
+    prefetch_child(sb->depth - null_reduction() - 4 <= 0, sb->ply + 1);
     CALL(0, sb->depth - null_reduction() - 4, sb->ply + 1, -sb->beta, 1 - sb->beta, NODE_ALL,
          SEARCH_NULL_1);
   }
@@ -219,6 +233,7 @@ move_loop:
   sb->move_made = 1;
   sb->extension = extend(sb);
   if (should_reduce(sb)) sb->extension = -4;
+  prefetch_child(sb->depth + sb->extension - 4 <= 0, sb->ply + 1);
   if (sb->moves > 1 && sb->node_type == NODE_PV)
     CALL(0, sb->depth + sb->extension - 4, sb->ply + 1, -sb->alpha - 1, -sb->alpha, NODE_CUT,
          SEARCH_1);
@@ -330,6 +345,7 @@ qsearch_loop:
   }
   sb->move = m;
   if (!make_move(m)) goto qsearch_loop;
+  prefetch_child(1, sb->ply + 1);
   sb->moves++;
   sb->move_made = 1;
   CALL(1, sb->depth - 1, sb->ply + 1, -sb->beta, -sb->alpha, child_type(sb), QSEARCH_1);

@@ -2,6 +2,7 @@
 // memory behind it (history, killers, counter moves) and the root move
 // picker. Scores are written into bits 15-31 of the list entries themselves.
 #include "kova.h"
+#include "remainder.h"
 
 uint32_t history_table[2][4096];
 uint32_t history_counter = 1;
@@ -33,13 +34,15 @@ static inline MOVE previous_move(const SEARCH_BLOCK *frame) {
 
 // Score of a generated move in the full ordering, excluding the hash and
 // threat moves, which are offered before generation.
-static int full_score(MOVE m, int side, MOVE counter, const MOVE *killers) {
+// history_scale divides by history_counter, which is fixed while one list is
+// scored.
+static inline int full_score(MOVE m, int side, MOVE counter, const MOVE *killers, const QUOTIENT *history_scale) {
   if (counter && m == counter) return SCORE_COUNTER_MOVE;
   if (m == killers[0]) return SCORE_KILLER_0;
   if (m == killers[1]) return SCORE_KILLER_1;
   int to = MOVE_TO(m), from = MOVE_FROM(m);
   int s = see(to, from);
-  int score = (int)(history_table[side][m & 4095] * 64 / history_counter);
+  int score = (int)quotient_of(history_scale, history_table[side][m & 4095] * 64u);
   if (board.piece[to] != EMPTY) {
     if (s > 0)
       score += s + 5200;
@@ -56,12 +59,18 @@ static int full_score(MOVE m, int side, MOVE counter, const MOVE *killers) {
 
 // Picks the highest-scored entry left (the earliest of equals), moves it to
 // the front of the unselected part and returns it.
-static MOVE pick(SEARCH_BLOCK *frame) {
+static inline MOVE pick(SEARCH_BLOCK *frame) {
   MOVE *next = frame->next, *last = frame->last;
   if (next >= last) return 0;
   MOVE *best = next;
-  for (MOVE *p = next + 1; p < last; p++)
-    if ((*p >> SCORE_SHIFT) > (*best >> SCORE_SHIFT)) best = p;
+  MOVE best_score = *next >> SCORE_SHIFT;
+  for (MOVE *p = next + 1; p < last; p++) {
+    const MOVE score = *p >> SCORE_SHIFT;
+    if (score > best_score) {
+      best_score = score;
+      best = p;
+    }
+  }
   MOVE m = *best;
   *best = *next;
   *next = m;
@@ -117,6 +126,8 @@ MOVE select_move(SEARCH_BLOCK *frame) {
         int side = board.side_tm;
         MOVE counter = frame->ply > 0 ? counter_move[side][previous_move(frame) & 4095][1] : 0;
         const MOVE *killers = killer_move[frame->ply];
+        QUOTIENT history_scale;
+        quotient_set(&history_scale, history_counter);
         MOVE *p = first;
         while (p < last) {
           MOVE m = MOVE_BITS(*p);
@@ -124,7 +135,7 @@ MOVE select_move(SEARCH_BLOCK *frame) {
             *p = *--last;
             continue;
           }
-          *p++ = with_score(m, full_score(m, side, counter, killers));
+          *p++ = with_score(m, full_score(m, side, counter, killers, &history_scale));
         }
         frame->last = last;
         frame->next = first;

@@ -39,7 +39,9 @@ const char *features =
 TEST_P(Protocols, XboardFeaturesFollowTheNotation) {
   RunResult r = run(lines({"xboard", "protover 2", "quit"}));
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find(features), npos) << r.out;
+  // Every feature on a line of its own: the console prompt shown before
+  // "xboard" arrived is ended first.
+  EXPECT_NE(r.out.find(std::string("(kova)1. \n") + features), npos) << r.out;
   // Chosen on the console before, the coordinate notation turns the san
   // feature off.
   RunResult c = run(lines({"notation coord", "xboard", "protover 2", "quit"}));
@@ -178,7 +180,7 @@ TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
                      {"go depth 9", 0}, {"isready", 2000}, {"setoption name Hash value 16", 0},
                      {"debug on", 0}, {"no such command", 0}, {"isready", 0}, {"quit", 500}});
   EXPECT_EQ(r.status, 0);
-  size_t id = r.out.find("id name Kova1.0\nid author "), ok = r.out.find("uciok\n");
+  size_t id = r.out.find("(kova)1. \nid name Kova1.0\nid author "), ok = r.out.find("uciok\n");
   ASSERT_NE(id, npos) << r.out;
   ASSERT_NE(ok, npos);
   std::string after = r.out.substr(ok);
@@ -217,6 +219,23 @@ TEST_P(Protocols, UciPositionFenMovesAndIllegalMoveEndsTheList) {
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(bestmove ([a-h][1-8])[a-h][1-8])"))) << r.out;
   EXPECT_TRUE(m[1] == "a8" || m[1] == "a1") << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(score (cp [1-9]\d+|mate \d+))"))) << r.out;
+}
+
+TEST_P(Protocols, UciPositionLongerThanAnInputLine) {
+  // 240 plies of knight moves, then the scholar's mate set-up: the line is
+  // longer than an input line of either program, and only the whole of it
+  // gives the position where h5f7 mates.
+  std::string line = "position startpos moves";
+  for (int i = 0; i < 60; i++) line += " b1c3 b8c6 c3b1 c6b8";
+  line += " e2e4 e7e5 d1h5 b8c6 f1c4 g8f6";
+  ASSERT_GT(line.size(), 1100u);
+  RunResult r = run({{"uci", 0}, {line, 0}, {"go depth 3", 0}, {"isready", 1000}, {"quit", 200}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("bestmove h5f7"), npos) << r.out;
+  EXPECT_EQ(count(r.out, "bestmove"), 1);
+  // The whole line is in the log.
+  std::string log = dir.read("logfile.txt");
+  EXPECT_NE(log.find("d1h5 b8c6 f1c4 g8f6\n"), npos);
 }
 
 TEST_P(Protocols, UciInfiniteRunsUntilStopAndIsreadyDoesNotStopIt) {

@@ -114,7 +114,7 @@ TEST_F(ProtocolCommands, UciSwitchesProtocolAndNotation) {
   run("uci");
   EXPECT_EQ(protocol, PROTOCOL_UCI);
   EXPECT_EQ(notation, 0);
-  EXPECT_EQ(capture.text(), "id name Kova" KOVA_VERSION "\nid author the Kova developers\nuciok\n");
+  EXPECT_EQ(capture.text(), "\nid name Kova" KOVA_VERSION "\nid author the Kova developers\nuciok\n");
   // The UCI set is in force: "isready" is a command, "analyze" is not.
   run("isready");
   EXPECT_EQ(ping, 1);
