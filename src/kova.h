@@ -342,9 +342,6 @@ extern uint64_t qsearch_hash_probes;
 extern uint64_t qsearch_hash_hits;
 int hash_probe(SEARCH_BLOCK *frame, int quiescence);
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
-// Starts fetching the bucket of the current position for a node at `ply`
-// that will probe the table soon; the probe and store there reuse its index.
-void hash_prefetch(int quiescence, int ply);
 void hash_clear();
 void hash_alloc(uint64_t buckets);
 int qsearch_hash_alloc(uint64_t buckets);  // 0 when the memory could not be had

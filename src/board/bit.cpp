@@ -48,8 +48,8 @@ static inline BITBOARD occluded_fill(BITBOARD gen, BITBOARD empty, int d, BITBOA
   return gen;
 }
 
-BITBOARD fill_up(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 8, ~0ULL); }
-BITBOARD fill_down(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -8, ~0ULL); }
+BITBOARD fill_up(BITBOARD gen, BITBOARD empty) { return bb_fill_up(gen, empty); }
+BITBOARD fill_down(BITBOARD gen, BITBOARD empty) { return bb_fill_down(gen, empty); }
 BITBOARD fill_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 1, NOT_A); }
 BITBOARD fill_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -1, NOT_H); }
 BITBOARD fill_up_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 9, NOT_A); }
@@ -108,8 +108,19 @@ static inline BITBOARD king_neighbours(BITBOARD b) {
 }
 
 BITBOARD flood_fill_king(BITBOARD b, BITBOARD blocked, int count) {
-  if (count == 0) count = 65;
   b &= ~blocked;
+  if (count == 0) {
+    // Unlimited: every step before the region is complete adds a square, so
+    // it is complete within 63 steps, well inside the 65 allowed. Two steps
+    // per test reach the same region with half the tests.
+    const BITBOARD open = ~blocked;
+    for (;;) {
+      const BITBOARD one = king_neighbours(b) & open;
+      const BITBOARD two = king_neighbours(one) & open;
+      if (two == one) return two;
+      b = two;
+    }
+  }
   for (int i = 0; i < count; i++) {
     BITBOARD next = king_neighbours(b) & ~blocked;
     if (next == b) break;

@@ -20,6 +20,25 @@ static inline int bb_count(BITBOARD b) {
   return (int)((b * 0x0101010101010101ULL) >> 56);
 }
 
+// The vertical occluded fills (fill_up and fill_down of bit.cpp): gen and
+// every square reached from it by single steps over squares of empty.
+static inline BITBOARD bb_fill_up(BITBOARD gen, BITBOARD empty) {
+  gen |= (gen << 8) & empty;
+  empty &= empty << 8;
+  gen |= (gen << 16) & empty;
+  empty &= empty << 16;
+  gen |= (gen << 32) & empty;
+  return gen;
+}
+static inline BITBOARD bb_fill_down(BITBOARD gen, BITBOARD empty) {
+  gen |= (gen >> 8) & empty;
+  empty &= empty >> 8;
+  gen |= (gen >> 16) & empty;
+  empty &= empty >> 16;
+  gen |= (gen >> 32) & empty;
+  return gen;
+}
+
 static inline int kova_line_index(int s, int line, BITBOARD occupied) {
   BITBOARD m = occupied & attack_mask[s][line];
   uint32_t lo = (uint32_t)m, hi = (uint32_t)(m >> 32);

@@ -125,11 +125,18 @@ static inline int king_safety_term(int c) {
   BITBOARD ahead = e == WHITE ? enemy_pawns << 8 : enemy_pawns >> 8;
   BITBOARD pawn_attacks = ((ahead >> 1) & ~FILE_H) | ((ahead << 1) & ~FILE_A);
   int a = eval_pop_count(zone & pawn_attacks);
-  BITBOARD diagonals = fill_attacks_bishop(zone, board.occupied_bb);
-  BITBOARD lines = fill_attacks_rook(zone, board.occupied_bb);
-  int b = eval_pop_count(own_pieces(BISHOP, e) & diagonals);
-  int r = eval_pop_count(own_pieces(ROOK, e) & lines);
-  int q = eval_pop_count(own_pieces(QUEEN, e) & (diagonals | lines));
+  // A slider has a line into the zone when the squares between it and some
+  // zone square are empty. That reads the same from either end, so instead
+  // of filling outwards from every zone square, each enemy slider's own
+  // attacks are tested against the zone.
+  const BITBOARD occ = board.occupied_bb;
+  int b = 0, r = 0, q = 0;
+  for (BITBOARD s = own_pieces(BISHOP, e); s; s &= s - 1) b += (diag_attacks(eval_first_square(s), occ) & zone) != 0;
+  for (BITBOARD s = own_pieces(ROOK, e); s; s &= s - 1) r += (line_attacks(eval_first_square(s), occ) & zone) != 0;
+  for (BITBOARD s = own_pieces(QUEEN, e); s; s &= s - 1) {
+    const int sq = eval_first_square(s);
+    q += ((diag_attacks(sq, occ) | line_attacks(sq, occ)) & zone) != 0;
+  }
   const int16_t *w = king_safety_att_weight;
   int f = a * w[PAWN] + b * w[BISHOP] + r * w[ROOK] + q * w[QUEEN];
   if (f < 0) f = 0;
@@ -172,7 +179,9 @@ static int king_endgame_term(int c) {
   }
   BITBOARD rooks = own_pieces(ROOK, c);
   if (rooks) {
-    BITBOARD a = fill_attacks_rook(rooks, board.occupied_bb);
+    // The rooks' attacks, the union of each rook's own lines.
+    BITBOARD a = 0;
+    for (BITBOARD s = rooks; s; s &= s - 1) a |= line_attacks(eval_first_square(s), board.occupied_bb);
     v += eval_pop_count(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
   }
   // Read from c's own side so that the table need not be symmetric.

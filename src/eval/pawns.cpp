@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "../board/lines.h"
 #include "../search/remainder.h"
 
 PAWN_ENTRY *pawn_hash_table = nullptr;
@@ -127,7 +128,8 @@ VALUE evaluate_passed_pawns(int c) {
   BITBOARD own_pawns = board.piece_bb[PAWN] & own;
   BITBOARD heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own;
   // Squares a rook or queen of c sees straight ahead along its file.
-  BITBOARD behind_support = forward(fill_forward[c](heavy, ~occupied), c);
+  BITBOARD ahead = c == WHITE ? bb_fill_up(heavy, ~occupied) : bb_fill_down(heavy, ~occupied);
+  BITBOARD behind_support = forward(ahead, c);
   int e = c ^ 1, dir = pawn_dir[c];
   int sum = 0;
   while (passed) {
@@ -137,7 +139,7 @@ VALUE evaluate_passed_pawns(int c) {
     // Walk to the promotion square while the path is free and safe.
     for (int t = s + dir; t >= 0 && t < 64; t += dir) {
       if (occupied & mask_bb[t]) break;
-      if (is_attacked(t, e) && !is_attacked(t, c)) break;
+      if (attacked_by(t, e, occupied) && !attacked_by(t, c, occupied)) break;
       if (RANK_OF(t) == pawn_promote_rank[c]) {
         g = 4;
         break;

@@ -73,26 +73,6 @@ static inline HASH_ENTRY *bucket_of(int quiescence) {
   return hash_table + 2 * table_index(&hash_remainder, board.hashkey, hash_size);
 }
 
-// The bucket last found for each table and ply, so that the prefetch, the
-// probe and the store of one node compute the index once. An entry is used
-// only for the key it was computed for, and all are dropped when a table is
-// replaced.
-struct BUCKET_MEMO {
-  HASHKEY key;
-  HASH_ENTRY *bucket;
-};
-static BUCKET_MEMO bucket_memo[2][MAX_PLY];
-
-static inline HASH_ENTRY *node_bucket(int quiescence, int ply) {
-  BUCKET_MEMO *memo = &bucket_memo[quiescence ? 1 : 0][ply & (MAX_PLY - 1)];
-  if (memo->bucket && memo->key == board.hashkey) return memo->bucket;
-  memo->key = board.hashkey;
-  memo->bucket = bucket_of(quiescence);
-  return memo->bucket;
-}
-
-void hash_prefetch(int quiescence, int ply) { __builtin_prefetch(node_bucket(quiescence, ply)); }
-
 int age_difference(int age) { return (search_age - age) & 255; }
 
 // Mate scores are kept relative to the node that stores them, known wins
@@ -115,7 +95,7 @@ VALUE hash_value_from_table(VALUE v, int ply) {
 }
 
 int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
-  HASH_ENTRY *e = node_bucket(quiescence, frame->ply);
+  HASH_ENTRY *e = bucket_of(quiescence);
   if (quiescence)
     qsearch_hash_probes++;
   else
@@ -162,7 +142,7 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
 
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence) {
   VALUE v = hash_value_to_table(value, frame->ply);
-  HASH_ENTRY *bucket = node_bucket(quiescence, frame->ply);
+  HASH_ENTRY *bucket = bucket_of(quiescence);
   HASHKEY key = board.hashkey;
   HASH_ENTRY *slot;
   if (entry_matches(&bucket[0], key) || entry_matches(&bucket[1], key)) {
@@ -215,7 +195,6 @@ void hash_clear() {
 void hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
-  memset(bucket_memo, 0, sizeof bucket_memo);
 #ifdef KOVA_SINGLE
   free(hash_table);
   hash_table = (HASH_ENTRY *)calloc((size_t)buckets, 2 * sizeof(HASH_ENTRY));
@@ -242,7 +221,6 @@ int qsearch_hash_alloc(uint64_t buckets) {
   }
   free(qsearch_hash_table);
   qsearch_hash_table = table;
-  memset(bucket_memo, 0, sizeof bucket_memo);
   qsearch_hash_size = buckets;
   return 1;
 }

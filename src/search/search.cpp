@@ -18,15 +18,13 @@ extern uint64_t qnode_count;
 #define COUNT_NODE() (node_count++)
 #define COUNT_QNODE() (qnode_count++)
 
-// A child's first look into the tables comes only after the parent has
-// pushed it and it has passed the draw tests; asking for its table bucket
-// (and, for a quiescence child, its evaluation entry) as soon as its move is
-// made lets the memory system fetch them meanwhile.
+// A quiescence node looks up its table entry first and its evaluation a
+// little later; asking for the evaluation entry at once lets the memory
+// system fetch both together.
 static REMAINDER eval_prefetch_remainder;
 
-static inline void prefetch_child(int quiescence, int ply) {
-  hash_prefetch(quiescence, ply);
-  if (quiescence && eval_hash_table)
+static inline void prefetch_evaluation() {
+  if (eval_hash_table)
     __builtin_prefetch(&eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
 }
 
@@ -185,7 +183,6 @@ search_start:
   // node is good enough to cut.
   if (!sb->checkers && sb->beta != MATE && make_move(0)) {
     sb->move_made = 1;
-    prefetch_child(sb->depth - null_reduction() - 4 <= 0, sb->ply + 1);
     CALL(0, sb->depth - null_reduction() - 4, sb->ply + 1, -sb->beta, 1 - sb->beta, NODE_ALL,
          SEARCH_NULL_1);
   }
@@ -233,7 +230,6 @@ move_loop:
   sb->move_made = 1;
   sb->extension = extend(sb);
   if (should_reduce(sb)) sb->extension = -4;
-  prefetch_child(sb->depth + sb->extension - 4 <= 0, sb->ply + 1);
   if (sb->moves > 1 && sb->node_type == NODE_PV)
     CALL(0, sb->depth + sb->extension - 4, sb->ply + 1, -sb->alpha - 1, -sb->alpha, NODE_CUT,
          SEARCH_1);
@@ -300,6 +296,7 @@ node_end:
   // -------------------------------------------------------------------------
 qsearch_start:
   COUNT_QNODE();
+  prefetch_evaluation();
   if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
   if (at_limit(sb)) RETURN(evaluate(&board.eval_stack[sb->ply]));
   if (node_is_decided(sb, &v)) RETURN(v);
@@ -345,7 +342,6 @@ qsearch_loop:
   }
   sb->move = m;
   if (!make_move(m)) goto qsearch_loop;
-  prefetch_child(1, sb->ply + 1);
   sb->moves++;
   sb->move_made = 1;
   CALL(1, sb->depth - 1, sb->ply + 1, -sb->beta, -sb->alpha, child_type(sb), QSEARCH_1);

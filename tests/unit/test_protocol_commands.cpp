@@ -55,8 +55,12 @@ TEST_F(ProtocolCommands, GoGivesTheClocksOfTheSideToMove) {
 TEST_F(ProtocolCommands, GoMovetimeMovesToGoAndLimits) {
   use(PROTOCOL_UCI);
   run("position startpos");
+  // The fixed time keeps a reserve for the way back to the interface: a
+  // twentieth, at most 50 ms.
   run("go wtime 1000 btime 1000 movetime 2500");
-  EXPECT_EQ(time_control.time_per_move, 2500);
+  EXPECT_EQ(time_control.time_per_move, 2450);
+  run("go movetime 400");
+  EXPECT_EQ(time_control.time_per_move, 380);
   EXPECT_EQ(time_control.increment, 0);
 
   // A fresh go clears what the last one set.
