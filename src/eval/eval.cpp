@@ -59,31 +59,44 @@ int can_mate(int c) {
   return (minors & (minors - 1)) != 0;
 }
 
-// The term routines are inlined into evaluate; the exported versions below
-// are the same code for the callers outside.
-static inline int mobility_term(BITBOARD attacks, int piece, int c) {
-  return (VALUE)(mobility_value[piece][eval_pop_count(attacks & ~board.color_bb[c])] +
-                 safe_mobility_value[piece][eval_pop_count(attacks & board.pawn_entry.safe_squares[c])]);
+// The evaluation counts bits all the time. Processors made since about 2008
+// do that in one instruction, which the baseline x86-64 target lacks, so the
+// evaluation is compiled twice, with the instruction (HW) and with the
+// portable count, and evaluate picks the one the processor has. The term
+// routines are forced inline so that each copy is built for its own target;
+// the exported versions below are the portable copy for the callers outside.
+#define EVAL_TERM static inline __attribute__((always_inline))
+
+template <bool HW> EVAL_TERM int bits(BITBOARD b) {
+  if constexpr (HW)
+    return __builtin_popcountll(b);
+  else
+    return eval_pop_count(b);
 }
 
-VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) { return (VALUE)mobility_term(attacks, piece, c); }
+template <bool HW> EVAL_TERM int mobility_term(BITBOARD attacks, int piece, int c) {
+  return (VALUE)(mobility_value[piece][bits<HW>(attacks & ~board.color_bb[c])] +
+                 safe_mobility_value[piece][bits<HW>(attacks & board.pawn_entry.safe_squares[c])]);
+}
 
-static inline int knight_term(int s, int c) { return mobility_term(knight_moves_bb[s], KNIGHT, c); }
+VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) { return (VALUE)mobility_term<false>(attacks, piece, c); }
 
-VALUE evaluate_knight(int s, int c) { return (VALUE)knight_term(s, c); }
+template <bool HW> EVAL_TERM int knight_term(int s, int c) { return mobility_term<HW>(knight_moves_bb[s], KNIGHT, c); }
 
-static inline int bishop_term(int s, int c) {
+VALUE evaluate_knight(int s, int c) { return (VALUE)knight_term<false>(s, c); }
+
+template <bool HW> EVAL_TERM int bishop_term(int s, int c) {
   int v = (mask_bb[s] & LIGHT_SQUARES) ? board.pawn_entry.bishop_pawns[c][0] : board.pawn_entry.bishop_pawns[c][1];
   // A bishop that took the rook's pawn and is shut in by the knight's pawn.
   BITBOARD enemy_pawns = own_pieces(PAWN, c ^ 1);
   int flip = c * 56;
   if (s == (A7 ^ flip) && (enemy_pawns & mask_bb[B6 ^ flip])) v += bishop_trapped_value;
   if (s == (H7 ^ flip) && (enemy_pawns & mask_bb[G6 ^ flip])) v += bishop_trapped_value;
-  v += mobility_term(diag_attacks(s, board.occupied_bb), BISHOP, c);
+  v += mobility_term<HW>(diag_attacks(s, board.occupied_bb), BISHOP, c);
   return (VALUE)v;
 }
 
-VALUE evaluate_bishop(int s, int c) { return (VALUE)bishop_term(s, c); }
+VALUE evaluate_bishop(int s, int c) { return (VALUE)bishop_term<false>(s, c); }
 
 // The seventh-rank and file terms shared by rooks and queens.
 static inline int heavy_piece_terms(int s, int c) {
@@ -93,30 +106,30 @@ static inline int heavy_piece_terms(int s, int c) {
   return v + rook_open_file_value[i];
 }
 
-static inline int rook_term(int s, int c) {
+template <bool HW> EVAL_TERM int rook_term(int s, int c) {
   // The rook sees through its own rooks and queens.
   BITBOARD occ = board.occupied_bb & ~(own_pieces(ROOK, c) | own_pieces(QUEEN, c));
   int v = heavy_piece_terms(s, c);
-  v += mobility_term(line_attacks(s, occ), ROOK, c);
+  v += mobility_term<HW>(line_attacks(s, occ), ROOK, c);
   return (VALUE)v;
 }
 
-VALUE evaluate_rook(int s, int c) { return (VALUE)rook_term(s, c); }
+VALUE evaluate_rook(int s, int c) { return (VALUE)rook_term<false>(s, c); }
 
-static inline int queen_term(int s, int c) {
+template <bool HW> EVAL_TERM int queen_term(int s, int c) {
   BITBOARD queens = own_pieces(QUEEN, c);
   BITBOARD straight = board.occupied_bb & ~(own_pieces(ROOK, c) | queens);
   BITBOARD diagonal = board.occupied_bb & ~(own_pieces(BISHOP, c) | queens);
   BITBOARD att = line_attacks(s, straight) | diag_attacks(s, diagonal);
   int v = heavy_piece_terms(s, c);
-  VALUE mobility = (VALUE)mobility_term(att, QUEEN, c);
+  VALUE mobility = (VALUE)mobility_term<HW>(att, QUEEN, c);
   v += mobility / 2;
   return (VALUE)v;
 }
 
-VALUE evaluate_queen(int s, int c) { return (VALUE)queen_term(s, c); }
+VALUE evaluate_queen(int s, int c) { return (VALUE)queen_term<false>(s, c); }
 
-static inline int king_safety_term(int c) {
+template <bool HW> EVAL_TERM int king_safety_term(int c) {
   int k = board.king_square[c], e = c ^ 1;
   BITBOARD zone = king_moves_bb[k] | mask_bb[k];
 
@@ -124,7 +137,7 @@ static inline int king_safety_term(int c) {
   BITBOARD enemy_pawns = own_pieces(PAWN, e);
   BITBOARD ahead = e == WHITE ? enemy_pawns << 8 : enemy_pawns >> 8;
   BITBOARD pawn_attacks = ((ahead >> 1) & ~FILE_H) | ((ahead << 1) & ~FILE_A);
-  int a = eval_pop_count(zone & pawn_attacks);
+  int a = bits<HW>(zone & pawn_attacks);
   // A slider has a line into the zone when the squares between it and some
   // zone square are empty. That reads the same from either end, so instead
   // of filling outwards from every zone square, each enemy slider's own
@@ -166,10 +179,10 @@ static inline int king_safety_term(int c) {
   return (VALUE)v;
 }
 
-VALUE evaluate_king_safety(int c) { return (VALUE)king_safety_term(c); }
+VALUE evaluate_king_safety(int c) { return (VALUE)king_safety_term<false>(c); }
 
 // The endgame king term of one colour.
-static int king_endgame_term(int c) {
+template <bool HW> EVAL_TERM int king_endgame_term(int c) {
   int e = c ^ 1, v = 0;
   BITBOARD bishops = own_pieces(BISHOP, c);
   if (bishops && !(bishops & (bishops - 1))) {
@@ -182,7 +195,7 @@ static int king_endgame_term(int c) {
     // The rooks' attacks, the union of each rook's own lines.
     BITBOARD a = 0;
     for (BITBOARD s = rooks; s; s &= s - 1) a |= line_attacks(eval_first_square(s), board.occupied_bb);
-    v += eval_pop_count(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
+    v += bits<HW>(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
   }
   // Read from c's own side so that the table need not be symmetric.
   v += king_endgame_square_value[board.king_square[c] ^ (c * 56)];
@@ -190,43 +203,33 @@ static int king_endgame_term(int c) {
 }
 
 VALUE evaluate_endgame() {
-  return (VALUE)(king_endgame_term(board.side_tm) - king_endgame_term(board.side_ntm));
+  return (VALUE)(king_endgame_term<false>(board.side_tm) - king_endgame_term<false>(board.side_ntm));
 }
 
 // Game phase: 0 with all material on the board, rising toward 128 as it
 // leaves.
-static int game_phase() {
+template <bool HW> EVAL_TERM int game_phase() {
   int n = board.piece_count[WHITE] + board.piece_count[BLACK];
   if (n > 16) n = 16;
   int sum = 2 * n;
   if (board.castle_rights & 5) sum += 8;
   if ((board.castle_rights >> 1) & 5) sum += 8;
-  sum += eval_pop_count(board.piece_bb[PAWN]);
-  int minors = eval_pop_count(board.piece_bb[KNIGHT] | board.piece_bb[BISHOP]);
+  sum += bits<HW>(board.piece_bb[PAWN]);
+  int minors = bits<HW>(board.piece_bb[KNIGHT] | board.piece_bb[BISHOP]);
   sum += minors > 5 ? 18 : 3 * minors;
-  int rooks = eval_pop_count(board.piece_bb[ROOK]);
+  int rooks = bits<HW>(board.piece_bb[ROOK]);
   sum += rooks > 3 ? 20 : 5 * rooks;
-  int queens = eval_pop_count(board.piece_bb[QUEEN]);
+  int queens = bits<HW>(board.piece_bb[QUEEN]);
   sum += queens > 1 ? 18 : 9 * queens;
-  sum += eval_pop_count(board.occupied_bb & BACK_RANKS) / 2;
+  sum += bits<HW>(board.occupied_bb & BACK_RANKS) / 2;
   // The full starting material sums past 128; the phase stays in 0..128.
   int phase = 128 - sum;
   return phase < 0 ? 0 : phase;
 }
 
-VALUE evaluate(EVAL_INFO *info) {
-  EVAL_HASH_ENTRY *entry = nullptr;
-  eval_hash_probes++;
-  if (eval_hash_table) {
-    entry = &eval_hash_table[table_index(&eval_remainder, board.hashkey, eval_hash_size)];
-    if (entry->key == board.hashkey) {
-      eval_hash_hits++;
-      *info = entry->info;
-      return info->score;
-    }
-  }
-
-  info->phase = game_phase();
+// Everything but the cache: fills info and returns the score.
+template <bool HW> EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
+  info->phase = game_phase<HW>();
 
   // Accumulators are 16-bit; summing in int and truncating once gives the
   // same result because the truncation is taken modulo 2^16.
@@ -244,7 +247,7 @@ VALUE evaluate(EVAL_INFO *info) {
   }
 
   for (int c = WHITE; c <= BLACK; c++) {
-    int d = eval_pop_count((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
+    int d = bits<HW>((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
     int v = development_value[d];
     if (v < development_value[1] && !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8])) v += early_queen_value;
     mg[c] += v;
@@ -256,16 +259,16 @@ VALUE evaluate(EVAL_INFO *info) {
 
   for (int c = WHITE; c <= BLACK; c++) {
     int both = 0;
-    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += (VALUE)knight_term(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += (VALUE)knight_term<HW>(eval_first_square(b), c);
     BITBOARD bishops = own_pieces(BISHOP, c);
     if (bishops & (bishops - 1)) both += bishop_pair_value;
-    for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term(eval_first_square(b), c);
-    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += (VALUE)rook_term(eval_first_square(b), c);
-    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += (VALUE)queen_term(eval_first_square(b), c);
+    for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += (VALUE)rook_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += (VALUE)queen_term<HW>(eval_first_square(b), c);
     mg[c] += both;
     eg[c] += both;
 
-    VALUE k = (VALUE)king_safety_term(c);
+    VALUE k = (VALUE)king_safety_term<HW>(c);
     info->king_safety[c] = k;
     mg[c] += k;
     eg[c] += k / 2;
@@ -277,11 +280,46 @@ VALUE evaluate(EVAL_INFO *info) {
 
   int t = board.side_tm, o = board.side_ntm;
   mg[t] += side_tm_value;
-  eg[t] += side_tm_value + evaluate_endgame();
+  VALUE endgame = (VALUE)(king_endgame_term<HW>(t) - king_endgame_term<HW>(o));
+  eg[t] += side_tm_value + endgame;
   int mg_diff = (int16_t)mg[t] - (int16_t)mg[o];
   int eg_diff = (int16_t)eg[t] - (int16_t)eg[o];
   VALUE score = (VALUE)((mg_diff * (128 - info->phase) + eg_diff * info->phase) / 128);
   info->score = score;
+  return score;
+}
+
+static VALUE evaluate_portable(EVAL_INFO *info) { return evaluate_position<false>(info); }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("popcnt"))) static VALUE evaluate_popcnt(EVAL_INFO *info) {
+  return evaluate_position<true>(info);
+}
+
+// -1 until the first evaluation has asked the processor.
+static int has_popcnt = -1;
+
+static inline VALUE evaluate_uncached(EVAL_INFO *info) {
+  if (has_popcnt < 0) has_popcnt = __builtin_cpu_supports("popcnt") ? 1 : 0;
+  return has_popcnt ? evaluate_popcnt(info) : evaluate_portable(info);
+}
+#else
+static inline VALUE evaluate_uncached(EVAL_INFO *info) { return evaluate_portable(info); }
+#endif
+
+VALUE evaluate(EVAL_INFO *info) {
+  EVAL_HASH_ENTRY *entry = nullptr;
+  eval_hash_probes++;
+  if (eval_hash_table) {
+    entry = &eval_hash_table[table_index(&eval_remainder, board.hashkey, eval_hash_size)];
+    if (entry->key == board.hashkey) {
+      eval_hash_hits++;
+      *info = entry->info;
+      return info->score;
+    }
+  }
+
+  VALUE score = evaluate_uncached(info);
 
   if (entry) {
     entry->key = board.hashkey;
