@@ -666,6 +666,7 @@ int time_used();
 void set_time_limit();
 int time_is_up();
 void set_time_control(int moves, int base_ms, int increment_ms);
+int fixed_move_time(int ms);
 void reset_clocks();
 void set_kova_clock(int ms);
 void set_opponent_clock(int ms);

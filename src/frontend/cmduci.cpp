@@ -158,12 +158,8 @@ void cmd_uci_go() {
   // The time-control fields are filled in after the clocks, since
   // set_time_control would reset the clocks.
   if (move_time > 0) {
-    // A fixed time per move, as "st" gives it. The clock is only read at
-    // the search's polls, and the move must still travel back to the
-    // interface, which counts the time as spent on its side: aim a little
-    // short (a twentieth, at most 50 ms) so that the move arrives in time.
-    int reserve = move_time / 20 < 50 ? move_time / 20 : 50;
-    time_control.time_per_move = move_time - reserve;
+    // A fixed time per move, as "st" gives it.
+    time_control.time_per_move = fixed_move_time(move_time);
   } else {
     if (increment[board.side_tm] > 0) time_control.increment = increment[board.side_tm];
     if (moves_to_go > 0) {

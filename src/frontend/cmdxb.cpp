@@ -55,7 +55,7 @@ void cmd_st() {
     print("Usage: st time\n");
     return;
   }
-  set_time_control(0, 0, atoi(cmd_input.arg[1]) * 1000);
+  set_time_control(0, 0, fixed_move_time(atoi(cmd_input.arg[1]) * 1000));
 }
 
 // sd plies: search every move to this depth.

@@ -52,6 +52,15 @@ void set_time_control(int moves, int base_ms, int increment_ms) {
   last_side = EMPTY;
 }
 
+// The search budget for a fixed time per move. The clock is only read at the
+// search's polls, and the move must still travel back to the interface, which
+// counts that time as spent on the engine's side: aim a little short (a
+// twentieth, at most 50 ms) so that the move arrives in time.
+int fixed_move_time(int ms) {
+  int reserve = ms / 20 < 50 ? ms / 20 : 50;
+  return ms - reserve;
+}
+
 void reset_clocks() {
   player_clock[0].remaining = player_clock[1].remaining = time_control.base_time;
   last_time = 0;

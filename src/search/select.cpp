@@ -32,44 +32,94 @@ static inline MOVE previous_move(const SEARCH_BLOCK *frame) {
   return frame->ply > 0 ? MOVE_BITS((frame - 1)->move) : 0;
 }
 
+// The exchange value of a quiet move is never above the value of the empty
+// square it goes to, which is 0 with any sensible piece values, so its score
+// can only fall below the score it would have with an exchange value of 0.
+// Most nodes end on the hash move, a capture or a killer long before their
+// quiet moves come up, so a quiet move is first scored with that bound and
+// marked; its exchange value is looked up only when a pick reaches a marked
+// move. The mark is the promotion field 7 (no piece), which a quiet move
+// without promotion never has. Everything else in the score, the history
+// term included, is taken when the list is scored, as it must be.
+enum { PENDING = 7 << 12, PROMOTE_FIELD = 7 << 12 };
+
+static inline bool is_pending(MOVE m) { return (m & PROMOTE_FIELD) == PENDING; }
+
+// A pawn stepping to its seventh rank (from its side) is worth more.
+static inline bool to_seventh(int to, int from, int side) {
+  return board.piece[from] == PAWN && RANK_OF(to) == (side == WHITE ? 6 : 1);
+}
+
+// The score of a quiet move from its history term and exchange value.
+static inline int quiet_score(int history, int s, bool seventh) {
+  return history + s + 2000 + (s >= 0 && seventh ? 500 : 0);
+}
+
 // Score of a generated move in the full ordering, excluding the hash and
-// threat moves, which are offered before generation.
+// threat moves, which are offered before generation; the move word with its
+// score, or with the bound and the mark for a quiet move when `defer` is set.
 // history_scale divides by history_counter, which is fixed while one list is
 // scored.
-static inline int full_score(MOVE m, int side, MOVE counter, const MOVE *killers, const QUOTIENT *history_scale) {
-  if (counter && m == counter) return SCORE_COUNTER_MOVE;
-  if (m == killers[0]) return SCORE_KILLER_0;
-  if (m == killers[1]) return SCORE_KILLER_1;
+static inline MOVE full_score(MOVE m, int side, MOVE counter, const MOVE *killers, const QUOTIENT *history_scale,
+                              bool defer) {
+  if (counter && m == counter) return with_score(m, SCORE_COUNTER_MOVE);
+  if (m == killers[0]) return with_score(m, SCORE_KILLER_0);
+  if (m == killers[1]) return with_score(m, SCORE_KILLER_1);
   int to = MOVE_TO(m), from = MOVE_FROM(m);
-  int s = see(to, from);
-  int score = (int)quotient_of(history_scale, history_table[side][m & 4095] * 64u);
-  if (board.piece[to] != EMPTY) {
-    if (s > 0)
-      score += s + 5200;
-    else if (s == 0)
-      score += 4100;
-    else
-      score += s + 4000;
-  } else {
-    score += s + 2000;
+  int history = (int)quotient_of(history_scale, history_table[side][m & 4095] * 64u);
+  if (board.piece[to] == EMPTY) {
+    const bool seventh = to_seventh(to, from, side);
+    if (defer && !MOVE_PROMOTE(m)) {
+      const int bound = quiet_score(history, 0, seventh);
+      if (bound >= 0 && bound <= SCORE_MAX) return m | PENDING | ((MOVE)bound << SCORE_SHIFT);
+    }
+    return with_score(m, quiet_score(history, see(to, from), seventh));
   }
-  if (s >= 0 && board.piece[from] == PAWN && RANK_OF(to) == (side == WHITE ? 6 : 1)) score += 500;
-  return score;
+  int s = see(to, from);
+  int score = history;
+  if (s > 0)
+    score += s + 5200;
+  else if (s == 0)
+    score += 4100;
+  else
+    score += s + 4000;
+  if (s >= 0 && to_seventh(to, from, side)) score += 500;
+  return with_score(m, score);
+}
+
+// The exact score of a marked quiet move, from its bound.
+static inline MOVE resolve(MOVE entry, int side) {
+  const MOVE m = entry & ~PROMOTE_FIELD & 0x7FFF;
+  const int to = MOVE_TO(m), from = MOVE_FROM(m);
+  const bool seventh = to_seventh(to, from, side);
+  const int history = (int)(entry >> SCORE_SHIFT) - quiet_score(0, 0, seventh);
+  return with_score(m, quiet_score(history, see(to, from), seventh));
 }
 
 // Picks the highest-scored entry left (the earliest of equals), moves it to
-// the front of the unselected part and returns it.
+// the front of the unselected part and returns it. A marked entry's bound is
+// at least its score, so while the best entry is an unmarked one, no marked
+// entry can beat it: one that could would have been found first. When the
+// best is a marked entry, every marked entry gets its exact score and the
+// search is repeated.
 static inline MOVE pick(SEARCH_BLOCK *frame) {
   MOVE *next = frame->next, *last = frame->last;
   if (next >= last) return 0;
-  MOVE *best = next;
-  MOVE best_score = *next >> SCORE_SHIFT;
-  for (MOVE *p = next + 1; p < last; p++) {
-    const MOVE score = *p >> SCORE_SHIFT;
-    if (score > best_score) {
-      best_score = score;
-      best = p;
+  MOVE *best;
+  for (;;) {
+    best = next;
+    MOVE best_score = *next >> SCORE_SHIFT;
+    for (MOVE *p = next + 1; p < last; p++) {
+      const MOVE score = *p >> SCORE_SHIFT;
+      if (score > best_score) {
+        best_score = score;
+        best = p;
+      }
     }
+    if (!is_pending(*best)) break;
+    const int side = board.side_tm;
+    for (MOVE *p = next; p < last; p++)
+      if (is_pending(*p)) *p = resolve(*p, side);
   }
   MOVE m = *best;
   *best = *next;
@@ -128,6 +178,9 @@ MOVE select_move(SEARCH_BLOCK *frame) {
         const MOVE *killers = killer_move[frame->ply];
         QUOTIENT history_scale;
         quotient_set(&history_scale, history_counter);
+        // A quiet move's exchange value is at most the value of the empty
+        // square; only when that is not above 0 is its bound safe.
+        const bool defer = piece_value[EMPTY] <= 0;
         MOVE *p = first;
         while (p < last) {
           MOVE m = MOVE_BITS(*p);
@@ -135,7 +188,7 @@ MOVE select_move(SEARCH_BLOCK *frame) {
             *p = *--last;
             continue;
           }
-          *p++ = with_score(m, full_score(m, side, counter, killers, &history_scale));
+          *p++ = full_score(m, side, counter, killers, &history_scale, defer);
         }
         frame->last = last;
         frame->next = first;

@@ -301,8 +301,13 @@ TEST_F(Settings, LevelStAndSd) {
   EXPECT_EQ(time_control.increment, 500);
   EXPECT_EQ(run("level 40 5"), "Usage: level moves base increment\n");
 
+  // The engine aims a little short of a fixed time per move (a twentieth,
+  // at most 50 ms) so that its move reaches the interface in time.
   run("st 3");
-  EXPECT_EQ(time_control.time_per_move, 3000);
+  EXPECT_EQ(time_control.time_per_move, 2950);
+  run("st 1");
+  EXPECT_EQ(time_control.time_per_move, 950);
+  run("st 3");
   EXPECT_EQ(time_control.base_time, 0);
   EXPECT_EQ(run("st"), "Usage: st time\n");
 
