@@ -32,6 +32,13 @@ int main() {
       else print("readyok\n");
       ping = 0;
     }
+    // A UCI "go" in a finished game: the interface still waits for its
+    // bestmove line, so answer with the null move.
+    if (game_over && protocol == PROTOCOL_UCI && kova_side == board.side_tm) {
+      print("bestmove 0000\n");
+      kova_side = EMPTY;
+      engine_state = ENGINE_IDLE;
+    }
     // 5. Search when the engine is to move, and always in analysis.
     int analysing = protocol == PROTOCOL_ANALYZE || protocol == PROTOCOL_XBOARD_ANALYZE;
     if (!game_over && (analysing || kova_side == board.side_tm)) {
@@ -49,6 +56,9 @@ int main() {
         MOVE best = board.pv[0][0];
         if (!best) {
           print("No move.\n");
+          // A UCI interface waits for a bestmove line after every "go":
+          // answer with the null move rather than leave it waiting.
+          if (protocol == PROTOCOL_UCI) print("bestmove 0000\n");
         } else {
           if (protocol == PROTOCOL_CONSOLE) {
             prompt();
