@@ -41,12 +41,15 @@ int see(int to, int from) {
   const int stm = board.side_tm;
   int gain[40];
   const int moving = board.piece[from];
-  // A pawn reaching the last rank becomes a queen. Chosen by selection, not
-  // by a branch: which way it goes is hard to foretell.
-  const bool promotes = moving == PAWN && (to < 8 || to >= 56);
-  const int promoted = piece_value[QUEEN] - piece_value[PAWN];
-  int on_square = promotes ? promoted : piece_value[moving];  // value of the piece now standing on to
-  gain[0] = piece_value[board.piece[to]] + (promotes ? promoted : 0);
+  int on_square;  // value of the piece now standing on to
+  if (moving == PAWN && (RANK_OF(to) == 0 || RANK_OF(to) == 7)) {
+    // A pawn reaching the last rank becomes a queen.
+    on_square = piece_value[QUEEN] - piece_value[PAWN];
+    gain[0] = piece_value[board.piece[to]] + on_square;
+  } else {
+    on_square = piece_value[moving];
+    gain[0] = piece_value[board.piece[to]];
+  }
   const BITBOARD queens = board.piece_bb[QUEEN];
   const BITBOARD diagonal = board.piece_bb[BISHOP] | queens;
   const BITBOARD straight = board.piece_bb[ROOK] | queens;
@@ -85,16 +88,12 @@ int see(int to, int from) {
   for (;;) {
     const BITBOARD own = attackers & board.color_bb[side];
     if (!own || n >= 40) break;
-    // The least valuable attacker's type: one flag per type that attacks,
-    // the lowest flag set.
-    const unsigned types = (unsigned)((own & board.piece_bb[PAWN]) != 0) |
-                           (unsigned)((own & board.piece_bb[KNIGHT]) != 0) << 1 |
-                           (unsigned)((own & board.piece_bb[BISHOP]) != 0) << 2 |
-                           (unsigned)((own & board.piece_bb[ROOK]) != 0) << 3 |
-                           (unsigned)((own & board.piece_bb[QUEEN]) != 0) << 4 |
-                           (unsigned)((own & board.piece_bb[KING]) != 0) << 5;
-    const int j = __builtin_ctz(types);
-    const BITBOARD candidates = own & board.piece_bb[j];
+    int j = PAWN;
+    BITBOARD candidates = 0;
+    for (; j <= KING; j++) {
+      candidates = own & board.piece_bb[j];
+      if (candidates) break;
+    }
     const BITBOARD bit = candidates & (0 - candidates);  // the lowest square
     used |= bit;
     occ &= ~bit;

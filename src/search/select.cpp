@@ -107,15 +107,16 @@ static inline MOVE pick(SEARCH_BLOCK *frame) {
   if (next >= last) return 0;
   MOVE *best;
   for (;;) {
-    best = next;
-    MOVE best_score = *next >> SCORE_SHIFT;
-    for (MOVE *p = next + 1; p < last; p++) {
-      const MOVE score = *p >> SCORE_SHIFT;
-      if (score > best_score) {
-        best_score = score;
-        best = p;
-      }
+    // Each entry is compared as its score above its distance from the end
+    // of the list, so that one maximum finds the highest score and, among
+    // equals, the earliest entry, without a branch to mispredict.
+    uint64_t best_key = 0;
+    uint64_t left = (uint64_t)(last - next);
+    for (MOVE *p = next; left; p++, left--) {
+      const uint64_t key = ((uint64_t)(*p >> SCORE_SHIFT) << 32) | left;
+      best_key = key > best_key ? key : best_key;
     }
+    best = last - (uint32_t)best_key;
     if (!is_pending(*best)) break;
     const int side = board.side_tm;
     for (MOVE *p = next; p < last; p++)
@@ -131,6 +132,25 @@ static inline MOVE pick(SEARCH_BLOCK *frame) {
 // Quiescence filter shared by the capture and check phases: drops moves
 // that lose material and moves that cannot bring the stand-pat score near
 // alpha; keeps the exchange value as the score.
+//
+// The exchange can only lose against the move's own gain (the value taken,
+// and a pawn's promotion to a queen), because the side that moved may always
+// stop after the first recapture, which costs it at most the piece it moved.
+// A move whose own gain already leaves the stand-pat score short of alpha is
+// therefore dropped without the exchange, whenever that bound also holds
+// after the exchange value is taken as a 16-bit value (as long as the
+// lowest value the exchange can reach fits in 16 bits).
+static inline bool gain_falls_short(int to, int from, const SEARCH_BLOCK *frame) {
+  const int moving = board.piece[from];
+  int gain = piece_value[board.piece[to]], on_square = piece_value[moving];
+  if (moving == PAWN && (RANK_OF(to) == 0 || RANK_OF(to) == 7)) {
+    on_square = piece_value[QUEEN] - piece_value[PAWN];
+    gain += on_square;
+  }
+  if (gain < -32768 || gain - on_square < -32768) return false;
+  return gain + frame->best_score + 100 < frame->alpha;
+}
+
 static void filter_quiescence(SEARCH_BLOCK *frame, MOVE keep) {
   MOVE *p = frame->first;
   MOVE *last = frame->last;
@@ -138,6 +158,10 @@ static void filter_quiescence(SEARCH_BLOCK *frame, MOVE keep) {
     MOVE m = MOVE_BITS(*p);
     if (keep && m == keep) {
       *p++ = with_score(m, SCORE_MAX);
+      continue;
+    }
+    if (gain_falls_short(MOVE_TO(m), MOVE_FROM(m), frame)) {
+      *p = *--last;
       continue;
     }
     int s = see(MOVE_TO(m), MOVE_FROM(m));
