@@ -23,18 +23,6 @@ extern uint64_t qnode_count;
 // system fetch both together.
 static REMAINDER eval_prefetch_remainder;
 
-static REMAINDER hash_prefetch_remainder, qsearch_prefetch_remainder;
-
-// A node's first table probe follows the draw tests; asking for its bucket
-// on entry lets the memory system fetch it meanwhile.
-static inline void prefetch_bucket(int quiescence) {
-  if (quiescence)
-    __builtin_prefetch(qsearch_hash_table +
-                       2 * table_index(&qsearch_prefetch_remainder, board.hashkey, qsearch_hash_size));
-  else
-    __builtin_prefetch(hash_table + 2 * table_index(&hash_prefetch_remainder, board.hashkey, hash_size));
-}
-
 static inline void prefetch_evaluation() {
   if (eval_hash_table)
     __builtin_prefetch(&eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
@@ -177,7 +165,6 @@ epilogue:
   // -------------------------------------------------------------------------
 search_start:
   COUNT_NODE();
-  prefetch_bucket(0);
   if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
   if (at_limit(sb)) RETURN(evaluate(&board.eval_stack[sb->ply]));
   if (node_is_decided(sb, &v)) RETURN(v);
@@ -309,7 +296,6 @@ node_end:
   // -------------------------------------------------------------------------
 qsearch_start:
   COUNT_QNODE();
-  prefetch_bucket(1);
   prefetch_evaluation();
   if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
   if (at_limit(sb)) RETURN(evaluate(&board.eval_stack[sb->ply]));
