@@ -8,6 +8,7 @@
 
 #include "../board/lines.h"
 #include "../search/remainder.h"
+#include "../search/tablemem.h"
 
 EVAL_HASH_ENTRY *eval_hash_table = nullptr;
 uint64_t eval_hash_size = 43690;
@@ -24,12 +25,15 @@ enum { A2 = 8, H2 = 15, B3 = 17, G3 = 22, D1 = 3, D8 = 59, A7 = 48, H7 = 55, B6 
 // The entry index is the key modulo the table size, through a reciprocal.
 static REMAINDER eval_remainder;
 
+static void *eval_hash_block = nullptr;  // what to free
+
 int eval_hash_alloc(uint64_t entries) {
-  free(eval_hash_table);
+  free(eval_hash_block);
+  eval_hash_block = nullptr;
   eval_hash_table = nullptr;
   eval_hash_size = entries;
   // An empty table is no table: the evaluation then runs uncached.
-  if (entries) eval_hash_table = (EVAL_HASH_ENTRY *)calloc((size_t)entries, sizeof(EVAL_HASH_ENTRY));
+  if (entries) eval_hash_table = (EVAL_HASH_ENTRY *)table_calloc(&eval_hash_block, (size_t)entries, sizeof(EVAL_HASH_ENTRY));
   if (!eval_hash_table) eval_hash_size = 0;
   return eval_hash_table != nullptr;
 }

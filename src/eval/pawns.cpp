@@ -7,6 +7,7 @@
 
 #include "../board/lines.h"
 #include "../search/remainder.h"
+#include "../search/tablemem.h"
 
 PAWN_ENTRY *pawn_hash_table = nullptr;
 uint64_t pawn_hash_size = 16384;
@@ -21,12 +22,15 @@ static const BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 // reciprocal.
 static REMAINDER pawn_remainder;
 
+static void *pawn_hash_block = nullptr;  // what to free
+
 int pawn_hash_alloc(uint64_t entries) {
-  free(pawn_hash_table);
+  free(pawn_hash_block);
+  pawn_hash_block = nullptr;
   pawn_hash_table = nullptr;
   pawn_hash_size = entries;
   // An empty table is no table: the pawn terms are then computed afresh.
-  if (entries) pawn_hash_table = (PAWN_ENTRY *)calloc((size_t)entries, sizeof(PAWN_ENTRY));
+  if (entries) pawn_hash_table = (PAWN_ENTRY *)table_calloc(&pawn_hash_block, (size_t)entries, sizeof(PAWN_ENTRY));
   if (!pawn_hash_table) pawn_hash_size = 0;
   return pawn_hash_table != nullptr;
 }

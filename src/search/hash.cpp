@@ -10,6 +10,7 @@
 
 #include "kova.h"
 #include "remainder.h"
+#include "tablemem.h"
 
 HASH_ENTRY *hash_table = nullptr;
 uint64_t hash_size = 32768;
@@ -192,12 +193,18 @@ void hash_clear() {
   history_clear();
 }
 
+// The blocks behind the two tables, for freeing.
+#ifdef KOVA_SINGLE
+static void *hash_block = nullptr;
+#endif
+static void *qsearch_hash_block = nullptr;
+
 void hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
 #ifdef KOVA_SINGLE
-  free(hash_table);
-  hash_table = (HASH_ENTRY *)calloc((size_t)buckets, 2 * sizeof(HASH_ENTRY));
+  free(hash_block);
+  hash_table = (HASH_ENTRY *)table_calloc(&hash_block, (size_t)buckets, 2 * sizeof(HASH_ENTRY));
   if (!hash_table) {
     perror("calloc");
     exit(0);
@@ -214,12 +221,14 @@ int qsearch_hash_alloc(uint64_t buckets) {
   if (buckets < 1) buckets = 1;
   // The new table is obtained before the old one is released, so that a
   // request the system cannot meet leaves a working table behind.
-  HASH_ENTRY *table = (HASH_ENTRY *)calloc((size_t)buckets, 2 * sizeof(HASH_ENTRY));
+  void *block;
+  HASH_ENTRY *table = (HASH_ENTRY *)table_calloc(&block, (size_t)buckets, 2 * sizeof(HASH_ENTRY));
   if (!table) {
     perror("calloc");
     return 0;
   }
-  free(qsearch_hash_table);
+  free(qsearch_hash_block);
+  qsearch_hash_block = block;
   qsearch_hash_table = table;
   qsearch_hash_size = buckets;
   return 1;

@@ -1,0 +1,16 @@
+// Zero-filled memory for the hash tables, starting on a 64-byte boundary.
+// The allocator returns large blocks 16 bytes past a page boundary, which
+// would split every 64-byte pawn entry and every other 32-byte bucket across
+// two cache lines, and so cost two memory fetches per probe instead of one.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+
+// count entries of size bytes, or nullptr; *block receives what to free.
+static inline void *table_calloc(void **block, size_t count, size_t size) {
+  const size_t slack = (64 + size - 1) / size;  // whole entries covering one cache line
+  void *raw = calloc(count + slack, size);
+  *block = raw;
+  if (!raw) return nullptr;
+  return (void *)(((uintptr_t)raw + 63) & ~(uintptr_t)63);
+}
