@@ -86,3 +86,25 @@ static inline int attacked_by(int s, int c, BITBOARD occ) {
   if (line_attacks(s, occ) & (board.piece_bb[ROOK] | queens) & them) return 1;
   return 0;
 }
+
+// The rook of a castling king that went from king_from to king_to: where it
+// starts and where it ends.
+static inline int castle_rook_from(int king_from, int king_to) {
+  return king_to > king_from ? king_from + 3 : king_from - 4;
+}
+static inline int castle_rook_to(int king_from, int king_to) {
+  return king_to > king_from ? king_from + 1 : king_from - 1;
+}
+
+// Moves a rook of colour c from one square to another in the square arrays
+// and the bitboards (the key is the caller's business).
+static inline void shift_rook(int c, int from, int to) {
+  BITBOARD flip = mask_bb[from] | mask_bb[to];
+  board.occupied_bb ^= flip;
+  board.color_bb[c] ^= flip;
+  board.piece_bb[ROOK] ^= flip;
+  board.piece[from] = EMPTY;
+  board.color[from] = EMPTY;
+  board.piece[to] = ROOK;
+  board.color[to] = (uint8_t)c;
+}

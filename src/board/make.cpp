@@ -5,16 +5,8 @@
 // Moves the castling rook of colour c with the king that went from `from`
 // to `to`, in the square arrays, the bitboards and the key.
 static inline void move_castle_rook(int c, int from, int to) {
-  int rook_from = to > from ? from + 3 : from - 4;
-  int rook_to = to > from ? from + 1 : from - 1;
-  BITBOARD flip = mask_bb[rook_from] | mask_bb[rook_to];
-  board.occupied_bb ^= flip;
-  board.color_bb[c] ^= flip;
-  board.piece_bb[ROOK] ^= flip;
-  board.piece[rook_from] = EMPTY;
-  board.color[rook_from] = EMPTY;
-  board.piece[rook_to] = ROOK;
-  board.color[rook_to] = (uint8_t)c;
+  int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+  shift_rook(c, rook_from, rook_to);
   board.hashkey ^= zobrist_piece[c][ROOK][rook_from] ^ zobrist_piece[c][ROOK][rook_to];
 }
 

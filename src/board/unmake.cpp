@@ -1,7 +1,7 @@
 // Taking back the newest history entry. The keys, the ep square, the castle
 // rights and the fifty counter come back from the entry; everything else is
 // reversed piece by piece.
-#include "../kova.h"
+#include "lines.h"
 
 int unmake_move() {
   if (board.game_entry == board.game_history) return 0;
@@ -52,16 +52,7 @@ int unmake_move() {
   if (p == KING) {
     board.king_square[mover] = from;
     if (to - from == 2 || from - to == 2) {
-      int rook_from = to > from ? from + 3 : from - 4;
-      int rook_to = to > from ? from + 1 : from - 1;
-      BITBOARD flip = mask_bb[rook_from] | mask_bb[rook_to];
-      board.occupied_bb ^= flip;
-      board.color_bb[mover] ^= flip;
-      board.piece_bb[ROOK] ^= flip;
-      board.piece[rook_to] = EMPTY;
-      board.color[rook_to] = EMPTY;
-      board.piece[rook_from] = ROOK;
-      board.color[rook_from] = (uint8_t)mover;
+      shift_rook(mover, castle_rook_to(from, to), castle_rook_from(from, to));
     }
   } else if (p == PAWN && to == board.ep_square && capture == EMPTY && FILE_OF(to) != FILE_OF(from)) {
     const int c = to - pawn_dir[mover];

@@ -28,13 +28,9 @@ static REMAINDER eval_remainder;
 static void *eval_hash_block = nullptr;  // what to free
 
 int eval_hash_alloc(uint64_t entries) {
-  free(eval_hash_block);
-  eval_hash_block = nullptr;
-  eval_hash_table = nullptr;
-  eval_hash_size = entries;
   // An empty table is no table: the evaluation then runs uncached.
-  if (entries) eval_hash_table = (EVAL_HASH_ENTRY *)table_calloc(&eval_hash_block, (size_t)entries, sizeof(EVAL_HASH_ENTRY));
-  if (!eval_hash_table) eval_hash_size = 0;
+  eval_hash_table = (EVAL_HASH_ENTRY *)table_replace(&eval_hash_block, entries, sizeof(EVAL_HASH_ENTRY));
+  eval_hash_size = eval_hash_table ? entries : 0;
   return eval_hash_table != nullptr;
 }
 

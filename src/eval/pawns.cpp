@@ -25,13 +25,9 @@ static REMAINDER pawn_remainder;
 static void *pawn_hash_block = nullptr;  // what to free
 
 int pawn_hash_alloc(uint64_t entries) {
-  free(pawn_hash_block);
-  pawn_hash_block = nullptr;
-  pawn_hash_table = nullptr;
-  pawn_hash_size = entries;
   // An empty table is no table: the pawn terms are then computed afresh.
-  if (entries) pawn_hash_table = (PAWN_ENTRY *)table_calloc(&pawn_hash_block, (size_t)entries, sizeof(PAWN_ENTRY));
-  if (!pawn_hash_table) pawn_hash_size = 0;
+  pawn_hash_table = (PAWN_ENTRY *)table_replace(&pawn_hash_block, entries, sizeof(PAWN_ENTRY));
+  pawn_hash_size = pawn_hash_table ? entries : 0;
   return pawn_hash_table != nullptr;
 }
 

@@ -12,14 +12,14 @@
 volatile int *print_lock = nullptr;
 #endif
 
-// The letters that end a conversion specification.
+// The letters that end a conversion directive.
 static const char conversion_letters[] = "BcCEfiILMpPRsSTuVxX%";
 // What may stand between the '%' and the letter: flags, width, precision
 // and the 'l' modifier. Anything else would hand the C library a
-// specification that does not match the argument taken.
-static const char specification_chars[] = "-+ #0123456789.*l";
+// directive that does not match the argument taken.
+static const char directive_chars[] = "-+ #0123456789.*l";
 
-enum { SPEC_SIZE = 32 };
+enum { DIRECTIVE_SIZE = 32 };
 
 // The text under construction: dst holds len characters and a zero.
 struct PRINT_OUT {
@@ -49,10 +49,10 @@ static void append_text(PRINT_OUT *o, const char *text) {
 
 // Formats one piece with the C library straight into the free part of dst;
 // a piece that does not fit is cut off again and reported.
-static void append_formatted(PRINT_OUT *o, const char *spec, ...) {
+static void append_formatted(PRINT_OUT *o, const char *directive, ...) {
   va_list ap;
-  va_start(ap, spec);
-  int n = vsnprintf(o->dst + o->len, o->size - o->len, spec, ap);
+  va_start(ap, directive);
+  int n = vsnprintf(o->dst + o->len, o->size - o->len, directive, ap);
   va_end(ap);
   if (n < 0 || o->len + (unsigned)n >= o->size) {
     too_many_characters(o);
@@ -61,11 +61,11 @@ static void append_formatted(PRINT_OUT *o, const char *spec, ...) {
   o->len += (unsigned)n;
 }
 
-// Rewrites a collected specification for the C library: every 'l' is
+// Rewrites a collected directive for the C library: every 'l' is
 // dropped and the conversion letter replaced by the given text.
-static void c_specification(char *out, const char *spec, const char *letter) {
+static void c_directive(char *out, const char *directive, const char *letter) {
   int n = 0;
-  for (const char *p = spec; p[1]; p++)
+  for (const char *p = directive; p[1]; p++)
     if (*p != 'l') out[n++] = *p;
   strcpy(out + n, letter);
 }
@@ -86,29 +86,29 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
       continue;
     }
 
-    // Collect the specification up to and including its letter.
-    char spec[SPEC_SIZE];
+    // Collect the directive up to and including its letter.
+    char directive[DIRECTIVE_SIZE];
     int n = 0, valid = 1;
-    spec[n++] = *p++;
+    directive[n++] = *p++;
     while (*p && !strchr(conversion_letters, *p)) {
-      if (!strchr(specification_chars, *p)) valid = 0;
-      if (n < SPEC_SIZE - 2) spec[n++] = *p;
+      if (!strchr(directive_chars, *p)) valid = 0;
+      if (n < DIRECTIVE_SIZE - 2) directive[n++] = *p;
       else valid = 0;
       p++;
     }
-    if (*p) spec[n++] = *p;
-    spec[n] = 0;
+    if (*p) directive[n++] = *p;
+    directive[n] = 0;
     if (!*p || !valid) {
-      fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", spec);
+      fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", directive);
       fflush(stdout);
       break;
     }
     char letter = *p++;
-    int has_l = strchr(spec, 'l') != nullptr;
+    int has_l = strchr(directive, 'l') != nullptr;
     int stars = 0;
-    for (const char *s = spec; *s; s++) stars += *s == '*';
+    for (const char *s = directive; *s; s++) stars += *s == '*';
     if (stars > 2) {
-      fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", spec);
+      fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", directive);
       fflush(stdout);
       break;
     }
@@ -117,11 +117,11 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
     int star[2] = {0, 0};
     for (int i = 0; i < stars; i++) star[i] = va_arg(ap, int);
 
-    char cspec[SPEC_SIZE + 4];
+    char cdirective[DIRECTIVE_SIZE + 4];
 #define EMIT(value)                                                       \
-  (stars == 0   ? append_formatted(&o, cspec, value)                      \
-   : stars == 1 ? append_formatted(&o, cspec, star[0], value)             \
-                : append_formatted(&o, cspec, star[0], star[1], value))
+  (stars == 0   ? append_formatted(&o, cdirective, value)                      \
+   : stars == 1 ? append_formatted(&o, cdirective, star[0], value)             \
+                : append_formatted(&o, cdirective, star[0], star[1], value))
 
     switch (letter) {
       case '%':
@@ -149,11 +149,11 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
         break;
       }
       case 'L':
-        c_specification(cspec, spec, "llu");
+        c_directive(cdirective, directive, "llu");
         EMIT((unsigned long long)va_arg(ap, uint64_t));
         break;
       case 'M':
-        c_specification(cspec, spec, "s");
+        c_directive(cdirective, directive, "s");
         if (has_l) EMIT(pv_string(va_arg(ap, const MOVE *)));
         else EMIT(move_string((MOVE)va_arg(ap, unsigned)));
         break;
@@ -169,11 +169,11 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
         append_text(&o, square_string(va_arg(ap, int)));
         break;
       case 'T':
-        c_specification(cspec, spec, "s");
+        c_directive(cdirective, directive, "s");
         EMIT(time_string(va_arg(ap, int)));
         break;
       case 'V':
-        c_specification(cspec, spec, "s");
+        c_directive(cdirective, directive, "s");
         EMIT(value_string((VALUE)va_arg(ap, int)));
         break;
       case 'X':
@@ -181,24 +181,24 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
         break;
       case 'c':
       case 'i':
-        c_specification(cspec, spec, letter == 'c' ? "c" : "i");
+        c_directive(cdirective, directive, letter == 'c' ? "c" : "i");
         EMIT(va_arg(ap, int));
         break;
       case 'u':
       case 'x':
-        c_specification(cspec, spec, letter == 'u' ? "u" : "x");
+        c_directive(cdirective, directive, letter == 'u' ? "u" : "x");
         EMIT(va_arg(ap, unsigned));
         break;
       case 'f':
-        c_specification(cspec, spec, "f");
+        c_directive(cdirective, directive, "f");
         EMIT(va_arg(ap, double));
         break;
       case 'p':
-        c_specification(cspec, spec, "p");
+        c_directive(cdirective, directive, "p");
         EMIT(va_arg(ap, void *));
         break;
       case 's':
-        c_specification(cspec, spec, "s");
+        c_directive(cdirective, directive, "s");
         EMIT(va_arg(ap, const char *));
         break;
     }

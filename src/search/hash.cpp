@@ -203,8 +203,7 @@ void hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
 #ifdef KOVA_SINGLE
-  free(hash_block);
-  hash_table = (HASH_ENTRY *)table_calloc(&hash_block, (size_t)buckets, 2 * sizeof(HASH_ENTRY));
+  hash_table = (HASH_ENTRY *)table_replace(&hash_block, buckets, 2 * sizeof(HASH_ENTRY));
   if (!hash_table) {
     perror("calloc");
     exit(0);

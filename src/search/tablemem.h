@@ -14,3 +14,11 @@ static inline void *table_calloc(void **block, size_t count, size_t size) {
   if (!raw) return nullptr;
   return (void *)(((uintptr_t)raw + 63) & ~(uintptr_t)63);
 }
+
+// Frees the table behind *block and allocates count fresh entries in its
+// place; no entries, or a failed allocation, leave no table (nullptr).
+static inline void *table_replace(void **block, uint64_t count, size_t size) {
+  free(*block);
+  *block = nullptr;
+  return count ? table_calloc(block, (size_t)count, size) : nullptr;
+}
