@@ -17,6 +17,45 @@ need_tools() {
   done
 }
 
+# match_options DEFAULT_OUTDIR ARGS...: reads the match scripts' options
+# into engine, games, tc, inc, mps, st and outdir, then makes the engine path
+# absolute, creates outdir and sets clock to xboard's time-control arguments.
+match_options() {
+  engine=./build/kova
+  games=10
+  tc=0:30
+  inc=0
+  mps=""
+  st=""
+  outdir=$1
+  shift
+  OPTIND=1
+  while getopts e:g:t:i:m:s:o: option; do
+    case $option in
+      e) engine=$OPTARG ;;
+      g) games=$OPTARG ;;
+      t) tc=$OPTARG ;;
+      i) inc=$OPTARG ;;
+      m) mps=$OPTARG ;;
+      s) st=$OPTARG ;;
+      o) outdir=$OPTARG ;;
+      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir]" ;;
+    esac
+  done
+  [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
+  engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+  mkdir -p "$outdir"
+  outdir=$(cd "$outdir" && pwd)
+  if [ -n "$st" ]; then
+    # xboard takes the time per move as minutes[:seconds].
+    clock="-st $((st / 60)):$(printf %02d $((st % 60)))"
+  elif [ -n "$mps" ]; then
+    clock="-tc $tc -mps $mps"
+  else
+    clock="-tc $tc -inc $inc"
+  fi
+}
+
 # run_match OUTDIR ARGS...: plays the match described by the xboard
 # arguments, with the debug log and the games saved in OUTDIR. The engines
 # run in OUTDIR too, so Kova's logfile.txt lands there.

@@ -13,40 +13,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/match-common.sh"
 
-engine=./build/kova
-games=10
-tc=0:30
-inc=0
-mps=""
-st=""
-outdir=match-uci-out
-while getopts e:g:t:i:m:s:o: option; do
-  case $option in
-    e) engine=$OPTARG ;;
-    g) games=$OPTARG ;;
-    t) tc=$OPTARG ;;
-    i) inc=$OPTARG ;;
-    m) mps=$OPTARG ;;
-    s) st=$OPTARG ;;
-    o) outdir=$OPTARG ;;
-    *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir]" ;;
-  esac
-done
-
 need_tools polyglot
-[ -x "$engine" ] || die "$engine: no such program (build Kova first)"
-engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
-mkdir -p "$outdir"
-outdir=$(cd "$outdir" && pwd)
-
-if [ -n "$st" ]; then
-  # xboard takes the time per move as minutes[:seconds].
-  clock="-st $((st / 60)):$(printf %02d $((st % 60)))"
-elif [ -n "$mps" ]; then
-  clock="-tc $tc -mps $mps"
-else
-  clock="-tc $tc -inc $inc"
-fi
+match_options match-uci-out "$@"
 echo "UCI match: $engine (through polyglot) vs fairymax, $games games, $clock"
 # shellcheck disable=SC2086
 run_match "$outdir" -fcp "$engine" -fUCI \
