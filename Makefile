@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench
+.PHONY: all build run test clean asan bench eval-bench perft-bench format
 
 all: build
 
@@ -34,6 +34,10 @@ eval-bench: $(BUILD)/Makefile
 perft-bench: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target perft-bench
 	$(BUILD)/perft-bench
+
+# Apply the source style (.clang-format) to every source and test file.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -13,11 +13,32 @@
 #define KOVA_VERSION "1.0"
 
 // The single-process configuration (the 64-bit Windows build, also built on
-// Linux as kova-single) is chosen by defining KOVA_SINGLE.
-#ifdef KOVA_SINGLE
-#define KOVA_SMP 0
-#else
-#define KOVA_SMP 1
+// Linux as kova-single) is chosen by defining KOVA_SINGLE; without it the
+// program is the multi-process build. KOVA_SINGLE is the only build switch.
+
+#ifndef KOVA_SINGLE
+// Spin lock of the multi-process build: a 32-bit word in shared memory,
+// taken by atomically exchanging 1 into it. While the old value was 1 the
+// taker spins reading the word (with the processor's pause hint, which
+// spares the sibling hyperthread and the memory bus) until it reads 0, then
+// tries the exchange again. Released by storing 0.
+typedef volatile int LOCK;
+
+static inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+static inline void spin_lock(LOCK *lock) {
+  while (__atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE)) {
+    while (__atomic_load_n(lock, __ATOMIC_RELAXED)) cpu_pause();
+  }
+}
+
+static inline void spin_unlock(LOCK *lock) { __atomic_store_n(lock, 0, __ATOMIC_RELEASE); }
 #endif
 
 // ---------------------------------------------------------------------------
@@ -33,13 +54,13 @@ enum { WHITE = 0, BLACK = 1 };
 enum { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KING = 5, EMPTY = 6 };
 enum { OFF_BOARD = 64 };
 
-#define MOVE_TO(m) ((int)((m) & 63))
+#define MOVE_TO(m) ((int)((m)&63))
 #define MOVE_FROM(m) ((int)(((m) >> 6) & 63))
 #define MOVE_PROMOTE(m) ((int)(((m) >> 12) & 7))
-#define MOVE_BITS(m) ((m) & 0x7FFF)
+#define MOVE_BITS(m) ((m)&0x7FFF)
 #define MAKE_MOVE(from, to, promo) ((MOVE)((to) | ((from) << 6) | ((promo) << 12)))
 
-#define FILE_OF(s) ((s) & 7)
+#define FILE_OF(s) ((s)&7)
 #define RANK_OF(s) ((s) >> 3)
 
 enum { MATE = 32767, MATE_BOUND = 32639, NO_VALUE = -32767 };
@@ -298,8 +319,8 @@ extern uint64_t qnode_count;
 extern int sb_id;
 extern int nodes_until_check;
 extern GAME_ENTRY *root_entry;
-void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha,
-                 VALUE beta, MOVE *list, int node_type, int return_state);
+void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
+                 MOVE *list, int node_type, int return_state);
 void copy_pv(MOVE *destination, const MOVE *source);
 void rebase(SEARCH_BLOCK *frame, ptrdiff_t offset);
 
@@ -345,7 +366,7 @@ void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quies
 void hash_clear();
 void hash_alloc(uint64_t buckets);
 int qsearch_hash_alloc(uint64_t buckets);  // 0 when the memory could not be had
-void initialize_hash();  // initialize_data step 6: the two search tables
+void initialize_hash();                    // initialize_data step 6: the two search tables
 void hash_print();
 int age_difference(int age);
 int pv_hash_extend(char *dst, unsigned dst_len);  // pv_string's table moves; returns moves made
@@ -618,10 +639,10 @@ MOVE input_move(char *text, int mode);
 
 // print.cpp and output.cpp: formatted output and the string builders
 extern int notation;  // 0 coordinate, 1 SAN, 2 LSAN
-#if KOVA_SMP
+#ifndef KOVA_SINGLE
 // The print lock word: NULL (no lock) until the parallel search points it
 // into its shared region.
-extern volatile int *print_lock;
+extern LOCK *print_lock;
 #endif
 void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap);
 void print(const char *fmt, ...);

@@ -20,11 +20,10 @@ static const BITBOARD RANK_1 = 0xFFULL;
 static const BITBOARD RANK_8 = 0xFF00000000000000ULL;
 
 // Inverse of the folded-multiply index of first_square.
-const int lsb_64_table[64] = {
-    63, 30, 3,  32, 59, 14, 11, 33, 60, 24, 50, 9,  55, 19, 21, 34,
-    61, 29, 2,  53, 51, 23, 41, 18, 56, 28, 1,  43, 46, 27, 0,  35,
-    62, 31, 58, 4,  5,  49, 54, 6,  15, 52, 12, 40, 7,  42, 45, 16,
-    25, 57, 48, 13, 10, 39, 8,  44, 20, 47, 38, 22, 17, 37, 36, 26};
+const int lsb_64_table[64] = {63, 30, 3,  32, 59, 14, 11, 33, 60, 24, 50, 9,  55, 19, 21, 34,
+                              61, 29, 2,  53, 51, 23, 41, 18, 56, 28, 1,  43, 46, 27, 0,  35,
+                              62, 31, 58, 4,  5,  49, 54, 6,  15, 52, 12, 40, 7,  42, 45, 16,
+                              25, 57, 48, 13, 10, 39, 8,  44, 20, 47, 38, 22, 17, 37, 36, 26};
 
 // The folded-multiply scan that lsb_64_table inverts gives the same squares
 // as the processor's bit scan, which is what the engine uses; both give 63
@@ -54,8 +53,12 @@ BITBOARD fill_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, em
 BITBOARD fill_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -1, NOT_H); }
 BITBOARD fill_up_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 9, NOT_A); }
 BITBOARD fill_up_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 7, NOT_H); }
-BITBOARD fill_down_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -7, NOT_A); }
-BITBOARD fill_down_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -9, NOT_H); }
+BITBOARD fill_down_right(BITBOARD gen, BITBOARD empty) {
+  return occluded_fill(gen, empty, -7, NOT_A);
+}
+BITBOARD fill_down_left(BITBOARD gen, BITBOARD empty) {
+  return occluded_fill(gen, empty, -9, NOT_H);
+}
 
 const FILL_FN fill_forward[2] = {fill_up, fill_down};
 
@@ -77,9 +80,16 @@ const SMEAR_FN smear_forward[2] = {smear_up, smear_down};
 
 static inline BITBOARD step(BITBOARD b, int d) {
   switch (d) {
-    case 1: case 9: case -7: return shift(b, d) & NOT_A;
-    case -1: case 7: case -9: return shift(b, d) & NOT_H;
-    default: return shift(b, d);
+    case 1:
+    case 9:
+    case -7:
+      return shift(b, d) & NOT_A;
+    case -1:
+    case 7:
+    case -9:
+      return shift(b, d) & NOT_H;
+    default:
+      return shift(b, d);
   }
 }
 
@@ -190,7 +200,7 @@ static BITBOARD jump(BITBOARD b, int d) {
 void initialize_bit_tables() {
   static const int knight_jumps[8] = {6, -6, 10, -10, 15, -15, 17, -17};
   static const int king_steps[8] = {1, -1, 7, -7, 8, -8, 9, -9};
-  static const FILL_FN fills[8] = {fill_up,       fill_down,     fill_right,     fill_left,
+  static const FILL_FN fills[8] = {fill_up,       fill_down,      fill_right,   fill_left,
                                    fill_up_right, fill_down_left, fill_up_left, fill_down_right};
   for (int s = 0; s < 64; s++) mask_bb[s] = 1ULL << s;
   for (int s = 0; s < 64; s++) {

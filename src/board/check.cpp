@@ -14,9 +14,13 @@ BITBOARD attack_squares(int s, int c) {
 
 int is_attacked(int s, int c) { return attacked_by(s, c, board.occupied_bb); }
 
-BITBOARD check_squares() { return attack_squares(board.king_square[board.side_tm], board.side_ntm); }
+BITBOARD check_squares() {
+  return attack_squares(board.king_square[board.side_tm], board.side_ntm);
+}
 
-int in_check() { return attacked_by(board.king_square[board.side_tm], board.side_ntm, board.occupied_bb); }
+int in_check() {
+  return attacked_by(board.king_square[board.side_tm], board.side_ntm, board.occupied_bb);
+}
 
 // A piece is pinned when taking it off the board opens a line from its king
 // to an enemy slider of the matching kind. The diagonals are tried first; a

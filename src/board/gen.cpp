@@ -10,7 +10,10 @@ static const BITBOARD RANK_3 = 0x0000000000FF0000ULL;
 static const BITBOARD RANK_6 = 0x0000FF0000000000ULL;
 static const BITBOARD LAST_RANK[2] = {0xFF00000000000000ULL, 0x00000000000000FFULL};
 
-template <int C> static inline BITBOARD forward(BITBOARD b) { return C == WHITE ? b << 8 : b >> 8; }
+template <int C>
+static inline BITBOARD forward(BITBOARD b) {
+  return C == WHITE ? b << 8 : b >> 8;
+}
 static inline BITBOARD towards_a(BITBOARD b) { return (b >> 1) & NOT_H_FILE; }
 static inline BITBOARD towards_h(BITBOARD b) { return (b << 1) & NOT_A_FILE; }
 
@@ -100,17 +103,20 @@ static inline MOVE *pieces(MOVE *list, BITBOARD mask, bool with_king) {
 // a position set up from text is taken as given, so the king and the rook are
 // also required on their home squares: make_move moves the rook without
 // looking, and a right without its pieces would corrupt the position.
-template <int C> static inline bool castle_pieces_home(int k, int rook) {
+template <int C>
+static inline bool castle_pieces_home(int k, int rook) {
   return k == (C == WHITE ? 4 : 60) && board.piece[rook] == ROOK && board.color[rook] == C;
 }
 
-template <int C> static inline bool can_castle_ks(int k) {
+template <int C>
+static inline bool can_castle_ks(int k) {
   return (board.castle_rights & (1 << C)) && !(castle_ks_mask[C] & board.occupied_bb) &&
          castle_pieces_home<C>(k, k + 3) && !is_attacked(k, C ^ 1) && !is_attacked(k + 1, C ^ 1) &&
          !is_attacked(k + 2, C ^ 1);
 }
 
-template <int C> static inline bool can_castle_qs(int k) {
+template <int C>
+static inline bool can_castle_qs(int k) {
   return (board.castle_rights & (4 << C)) && !(castle_qs_mask[C] & board.occupied_bb) &&
          castle_pieces_home<C>(k, k - 4) && !is_attacked(k, C ^ 1) && !is_attacked(k - 1, C ^ 1) &&
          !is_attacked(k - 2, C ^ 1);
@@ -121,7 +127,8 @@ template <int C> static inline bool can_castle_qs(int k) {
 // capturing rank, empty, with an enemy pawn in front of it is a real one.
 // Anything else would make the pawn "capture" a piece that is not there (or
 // one of its own) and corrupt the position.
-template <int C> static inline BITBOARD ep_target() {
+template <int C>
+static inline BITBOARD ep_target() {
   const int ep = board.ep_square;
   if (ep == OFF_BOARD) return 0;
   const int c = ep - (C == WHITE ? 8 : -8);
@@ -131,9 +138,13 @@ template <int C> static inline BITBOARD ep_target() {
   return mask_bb[ep];
 }
 
-template <int C> static inline BITBOARD capture_targets() { return board.color_bb[C ^ 1] | ep_target<C>(); }
+template <int C>
+static inline BITBOARD capture_targets() {
+  return board.color_bb[C ^ 1] | ep_target<C>();
+}
 
-template <int C> static MOVE *gen_moves(MOVE *list) {
+template <int C>
+static MOVE *gen_moves(MOVE *list) {
   const int dir = C == WHITE ? 8 : -8;
   const BITBOARD occ = board.occupied_bb;
   const BITBOARD f = forward<C>(board.piece_bb[PAWN] & board.color_bb[C]);
@@ -142,8 +153,8 @@ template <int C> static MOVE *gen_moves(MOVE *list) {
   list = pawn_moves<C, PROMOTE_QNRB>(list, towards_h(f) & t, dir + 1);
   const BITBOARD single = f & ~occ;
   list = pawn_moves<C, PROMOTE_QNRB>(list, single, dir);
-  list = pawn_moves<C, PROMOTE_QNRB>(list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ,
-                                     2 * dir);
+  list = pawn_moves<C, PROMOTE_QNRB>(
+      list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ, 2 * dir);
   list = pieces<C>(list, ~board.color_bb[C], true);
   const int k = board.king_square[C];
   if (can_castle_ks<C>(k)) *list++ = MAKE_MOVE(k, k + 2, 0);
@@ -151,7 +162,8 @@ template <int C> static MOVE *gen_moves(MOVE *list) {
   return list;
 }
 
-template <int C> static MOVE *gen_captures(MOVE *list) {
+template <int C>
+static MOVE *gen_captures(MOVE *list) {
   const int dir = C == WHITE ? 8 : -8;
   const BITBOARD f = forward<C>(board.piece_bb[PAWN] & board.color_bb[C]);
   const BITBOARD t = capture_targets<C>();
@@ -161,7 +173,8 @@ template <int C> static MOVE *gen_captures(MOVE *list) {
   return pieces<C>(list, t, true);
 }
 
-template <int C> static MOVE *gen_checks(MOVE *list) {
+template <int C>
+static MOVE *gen_checks(MOVE *list) {
   const int dir = C == WHITE ? 8 : -8;
   const int e = board.king_square[C ^ 1];
   const BITBOARD occ = board.occupied_bb, own = board.color_bb[C];
@@ -192,7 +205,8 @@ template <int C> static MOVE *gen_checks(MOVE *list) {
   return list;
 }
 
-template <int C> static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
+template <int C>
+static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
   const int dir = C == WHITE ? 8 : -8;
   const int k = board.king_square[C];
   const BITBOARD own = board.color_bb[C];

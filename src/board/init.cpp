@@ -1,5 +1,5 @@
 // Program-wide initialisation and the FEN reader.
-#include "../kova.h"
+#include "kova.h"
 
 BOARD board;
 
@@ -7,10 +7,9 @@ const char *piece_str[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"}
 const char *piece_char[2] = {"PNBRQK", "pnbrqk"};
 const char *color_str[2] = {"white", "black"};
 const int castle_rights_mask[64] = {
-    ~4, -1, -1, -1, ~5, -1, -1, ~1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, ~8, -1, -1, -1, ~10, -1, -1, ~2};
+    ~4, -1, -1, -1, ~5, -1, -1, ~1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, ~8, -1, -1, -1, ~10, -1, -1, ~2};
 const int pawn_dir[2] = {8, -8};
 const int pawn_promote_rank[2] = {7, 0};
 

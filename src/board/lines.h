@@ -5,7 +5,7 @@
 // read the same occupancy-indexed tables, but are inlined so that a move
 // generator or an evaluation term pays no call per lookup.
 #pragma once
-#include "../kova.h"
+#include "kova.h"
 
 // Lowest and highest set square; 63 and 0 for the empty set, as first_square
 // and last_square. In a loop over a non-empty set the test folds away.
@@ -59,18 +59,28 @@ static inline BITBOARD a8h1_attacks(int s, BITBOARD occ) {
   return attack_bb[s][LINE_A8H1][kova_line_index(s, LINE_A8H1, occ)];
 }
 
-static inline BITBOARD diag_attacks(int s, BITBOARD occ) { return a1h8_attacks(s, occ) | a8h1_attacks(s, occ); }
+static inline BITBOARD diag_attacks(int s, BITBOARD occ) {
+  return a1h8_attacks(s, occ) | a8h1_attacks(s, occ);
+}
 
-static inline BITBOARD line_attacks(int s, BITBOARD occ) { return rank_attacks(s, occ) | file_attacks(s, occ); }
+static inline BITBOARD line_attacks(int s, BITBOARD occ) {
+  return rank_attacks(s, occ) | file_attacks(s, occ);
+}
 
 static inline BITBOARD piece_attacks(int type, int s, BITBOARD occ) {
   switch (type) {
-    case KNIGHT: return knight_moves_bb[s];
-    case BISHOP: return diag_attacks(s, occ);
-    case ROOK: return line_attacks(s, occ);
-    case QUEEN: return diag_attacks(s, occ) | line_attacks(s, occ);
-    case KING: return king_moves_bb[s];
-    default: return 0;
+    case KNIGHT:
+      return knight_moves_bb[s];
+    case BISHOP:
+      return diag_attacks(s, occ);
+    case ROOK:
+      return line_attacks(s, occ);
+    case QUEEN:
+      return diag_attacks(s, occ) | line_attacks(s, occ);
+    case KING:
+      return king_moves_bb[s];
+    default:
+      return 0;
   }
 }
 

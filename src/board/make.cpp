@@ -153,7 +153,8 @@ int is_legal(MOVE m) {
       int rook_to = to > from ? from + 1 : from - 1;
       board.occupied_bb = (board.occupied_bb & ~mask_bb[rook_from]) | mask_bb[rook_to];
     }
-  } else if (mover == PAWN && to == board.ep_square && captured == EMPTY && FILE_OF(to) != FILE_OF(from)) {
+  } else if (mover == PAWN && to == board.ep_square && captured == EMPTY &&
+             FILE_OF(to) != FILE_OF(from)) {
     const int c = to - pawn_dir[stm];
     board.occupied_bb &= ~mask_bb[c];
     board.color_bb[ntm] &= ~mask_bb[c];

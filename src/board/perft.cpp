@@ -3,7 +3,7 @@
 // perft, divide and perf that drive it.
 #include <cstdlib>
 
-#include "../kova.h"
+#include "kova.h"
 
 // Every leaf is made, not counted from list lengths, so that the count
 // checks make_move's legality test as well as the generators. The lists of

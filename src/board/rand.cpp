@@ -1,6 +1,6 @@
 // Deterministic random numbers (a lagged generator over a fixed 32-word
 // buffer), the Zobrist tables drawn from it, and the from-scratch key.
-#include "../kova.h"
+#include "kova.h"
 
 HASHKEY zobrist_piece[2][6][64];
 HASHKEY zobrist_castle[16];
@@ -23,7 +23,8 @@ static uint64_t random_accumulator = 0;
 static inline uint64_t rotate_left(uint64_t x, int n) { return (x << n) | (x >> (64 - n)); }
 
 HASHKEY random_hashkey() {
-  uint64_t r = rotate_left(random_buffer[random_first], 7) ^ rotate_left(random_buffer[random_second], 3);
+  uint64_t r =
+      rotate_left(random_buffer[random_first], 7) ^ rotate_left(random_buffer[random_second], 3);
   random_buffer[random_first] = r;
   random_accumulator ^= r;
   random_first = (random_first + 2) & 31;

@@ -16,7 +16,8 @@ static constexpr SEE_RAYS build_rays() {
   const int df[8] = {1, -1, 1, -1, 1, -1, 0, 0}, dr[8] = {1, 1, -1, -1, 0, 0, 1, -1};
   for (int s = 0; s < 64; s++) {
     for (int d = 0; d < 8; d++) {
-      for (int f = (s & 7) + df[d], k = (s >> 3) + dr[d]; f >= 0 && f < 8 && k >= 0 && k < 8; f += df[d], k += dr[d]) {
+      for (int f = (s & 7) + df[d], k = (s >> 3) + dr[d]; f >= 0 && f < 8 && k >= 0 && k < 8;
+           f += df[d], k += dr[d]) {
         if (d < 4)
           r.diagonal[s] |= 1ULL << (k * 8 + f);
         else
@@ -57,10 +58,10 @@ int see(int to, int from) {
   // The moving piece has been used (it is one of the side to move's).
   BITBOARD used = mask_bb[from] & board.color_bb[stm];
   BITBOARD occ = board.occupied_bb & ~mask_bb[from];
-  const BITBOARD steppers =
-      (pawn_caps_bb[BLACK][to] & pawns & board.color_bb[WHITE]) |
-      (pawn_caps_bb[WHITE][to] & pawns & board.color_bb[BLACK]) |
-      (knight_moves_bb[to] & board.piece_bb[KNIGHT]) | (king_moves_bb[to] & board.piece_bb[KING]);
+  const BITBOARD steppers = (pawn_caps_bb[BLACK][to] & pawns & board.color_bb[WHITE]) |
+                            (pawn_caps_bb[WHITE][to] & pawns & board.color_bb[BLACK]) |
+                            (knight_moves_bb[to] & board.piece_bb[KNIGHT]) |
+                            (king_moves_bb[to] & board.piece_bb[KING]);
   // Most moves go to a square the opponent cannot take on: the exchange then
   // ends at once with gain[0]. The lines are looked up only where a slider
   // of the opponent stands on them at all.

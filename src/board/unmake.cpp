@@ -54,7 +54,8 @@ int unmake_move() {
     if (to - from == 2 || from - to == 2) {
       shift_rook(mover, castle_rook_to(from, to), castle_rook_from(from, to));
     }
-  } else if (p == PAWN && to == board.ep_square && capture == EMPTY && FILE_OF(to) != FILE_OF(from)) {
+  } else if (p == PAWN && to == board.ep_square && capture == EMPTY &&
+             FILE_OF(to) != FILE_OF(from)) {
     const int c = to - pawn_dir[mover];
     const BITBOARD c_bb = mask_bb[c];
     board.occupied_bb |= c_bb;

@@ -17,9 +17,11 @@ int move_is_valid(MOVE m) {
     if (p == KING && (FILE_OF(to) - FILE_OF(from) == 2 || FILE_OF(from) - FILE_OF(to) == 2)) {
       if (RANK_OF(to) != RANK_OF(from)) return 0;
       if (to > from) {
-        if (!(board.castle_rights & (1 << stm)) || (castle_ks_mask[stm] & board.occupied_bb)) return 0;
+        if (!(board.castle_rights & (1 << stm)) || (castle_ks_mask[stm] & board.occupied_bb))
+          return 0;
       } else {
-        if (!(board.castle_rights & (4 << stm)) || (castle_qs_mask[stm] & board.occupied_bb)) return 0;
+        if (!(board.castle_rights & (4 << stm)) || (castle_qs_mask[stm] & board.occupied_bb))
+          return 0;
       }
       const int ntm = board.side_ntm;
       return !is_attacked(from, ntm) && !is_attacked((from + to) / 2, ntm) && !is_attacked(to, ntm);

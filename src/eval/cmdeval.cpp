@@ -1,6 +1,6 @@
 // Console commands of the evaluation: show the static score, change a
 // parameter, mirror the board and run the symmetry test.
-#include "../kova.h"
+#include "kova.h"
 
 void cmd_eval() {
   EVAL_INFO info;

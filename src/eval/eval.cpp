@@ -29,13 +29,16 @@ static void *eval_hash_block = nullptr;  // what to free
 
 int eval_hash_alloc(uint64_t entries) {
   // An empty table is no table: the evaluation then runs uncached.
-  eval_hash_table = (EVAL_HASH_ENTRY *)table_replace(&eval_hash_block, entries, sizeof(EVAL_HASH_ENTRY));
+  eval_hash_table =
+      (EVAL_HASH_ENTRY *)table_replace(&eval_hash_block, entries, sizeof(EVAL_HASH_ENTRY));
   eval_hash_size = eval_hash_table ? entries : 0;
   return eval_hash_table != nullptr;
 }
 
 static inline int relrank(int s, int c) { return (s ^ (c * 56)) >> 3; }
-static inline BITBOARD own_pieces(int piece, int c) { return board.piece_bb[piece] & board.color_bb[c]; }
+static inline BITBOARD own_pieces(int piece, int c) {
+  return board.piece_bb[piece] & board.color_bb[c];
+}
 
 // Middlegame material of the side to move minus that of the other side;
 // kings are not counted.
@@ -67,26 +70,35 @@ int can_mate(int c) {
 // the exported versions below are the portable copy for the callers outside.
 #define EVAL_TERM static inline __attribute__((always_inline))
 
-template <bool HW> EVAL_TERM int bits(BITBOARD b) {
+template <bool HW>
+EVAL_TERM int bits(BITBOARD b) {
   if constexpr (HW)
     return __builtin_popcountll(b);
   else
     return eval_pop_count(b);
 }
 
-template <bool HW> EVAL_TERM int mobility_term(BITBOARD attacks, int piece, int c) {
+template <bool HW>
+EVAL_TERM int mobility_term(BITBOARD attacks, int piece, int c) {
   return (VALUE)(mobility_value[piece][bits<HW>(attacks & ~board.color_bb[c])] +
                  safe_mobility_value[piece][bits<HW>(attacks & board.pawn_entry.safe_squares[c])]);
 }
 
-VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) { return (VALUE)mobility_term<false>(attacks, piece, c); }
+VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) {
+  return (VALUE)mobility_term<false>(attacks, piece, c);
+}
 
-template <bool HW> EVAL_TERM int knight_term(int s, int c) { return mobility_term<HW>(knight_moves_bb[s], KNIGHT, c); }
+template <bool HW>
+EVAL_TERM int knight_term(int s, int c) {
+  return mobility_term<HW>(knight_moves_bb[s], KNIGHT, c);
+}
 
 VALUE evaluate_knight(int s, int c) { return (VALUE)knight_term<false>(s, c); }
 
-template <bool HW> EVAL_TERM int bishop_term(int s, int c) {
-  int v = (mask_bb[s] & LIGHT_SQUARES) ? board.pawn_entry.bishop_pawns[c][0] : board.pawn_entry.bishop_pawns[c][1];
+template <bool HW>
+EVAL_TERM int bishop_term(int s, int c) {
+  int v = (mask_bb[s] & LIGHT_SQUARES) ? board.pawn_entry.bishop_pawns[c][0]
+                                       : board.pawn_entry.bishop_pawns[c][1];
   // A bishop that took the rook's pawn and is shut in by the knight's pawn.
   BITBOARD enemy_pawns = own_pieces(PAWN, c ^ 1);
   int flip = c * 56;
@@ -102,11 +114,13 @@ VALUE evaluate_bishop(int s, int c) { return (VALUE)bishop_term<false>(s, c); }
 static inline int heavy_piece_terms(int s, int c) {
   int v = rook_on_seventh_value[relrank(s, c) == 6];
   int f = FILE_OF(s);
-  int i = ((board.pawn_entry.pawn_files[c] >> f) & 1) + 2 * ((board.pawn_entry.pawn_files[c ^ 1] >> f) & 1);
+  int i = ((board.pawn_entry.pawn_files[c] >> f) & 1) +
+          2 * ((board.pawn_entry.pawn_files[c ^ 1] >> f) & 1);
   return v + rook_open_file_value[i];
 }
 
-template <bool HW> EVAL_TERM int rook_term(int s, int c) {
+template <bool HW>
+EVAL_TERM int rook_term(int s, int c) {
   // The rook sees through its own rooks and queens.
   BITBOARD occ = board.occupied_bb & ~(own_pieces(ROOK, c) | own_pieces(QUEEN, c));
   int v = heavy_piece_terms(s, c);
@@ -116,7 +130,8 @@ template <bool HW> EVAL_TERM int rook_term(int s, int c) {
 
 VALUE evaluate_rook(int s, int c) { return (VALUE)rook_term<false>(s, c); }
 
-template <bool HW> EVAL_TERM int queen_term(int s, int c) {
+template <bool HW>
+EVAL_TERM int queen_term(int s, int c) {
   BITBOARD queens = own_pieces(QUEEN, c);
   BITBOARD straight = board.occupied_bb & ~(own_pieces(ROOK, c) | queens);
   BITBOARD diagonal = board.occupied_bb & ~(own_pieces(BISHOP, c) | queens);
@@ -129,7 +144,8 @@ template <bool HW> EVAL_TERM int queen_term(int s, int c) {
 
 VALUE evaluate_queen(int s, int c) { return (VALUE)queen_term<false>(s, c); }
 
-template <bool HW> EVAL_TERM int king_safety_term(int c) {
+template <bool HW>
+EVAL_TERM int king_safety_term(int c) {
   int k = board.king_square[c], e = c ^ 1;
   BITBOARD zone = king_moves_bb[k] | mask_bb[k];
 
@@ -144,8 +160,10 @@ template <bool HW> EVAL_TERM int king_safety_term(int c) {
   // attacks are tested against the zone.
   const BITBOARD occ = board.occupied_bb;
   int b = 0, r = 0, q = 0;
-  for (BITBOARD s = own_pieces(BISHOP, e); s; s &= s - 1) b += (diag_attacks(eval_first_square(s), occ) & zone) != 0;
-  for (BITBOARD s = own_pieces(ROOK, e); s; s &= s - 1) r += (line_attacks(eval_first_square(s), occ) & zone) != 0;
+  for (BITBOARD s = own_pieces(BISHOP, e); s; s &= s - 1)
+    b += (diag_attacks(eval_first_square(s), occ) & zone) != 0;
+  for (BITBOARD s = own_pieces(ROOK, e); s; s &= s - 1)
+    r += (line_attacks(eval_first_square(s), occ) & zone) != 0;
   for (BITBOARD s = own_pieces(QUEEN, e); s; s &= s - 1) {
     const int sq = eval_first_square(s);
     q += ((diag_attacks(sq, occ) | line_attacks(sq, occ)) & zone) != 0;
@@ -182,7 +200,8 @@ template <bool HW> EVAL_TERM int king_safety_term(int c) {
 VALUE evaluate_king_safety(int c) { return (VALUE)king_safety_term<false>(c); }
 
 // The endgame king term of one colour.
-template <bool HW> EVAL_TERM int king_endgame_term(int c) {
+template <bool HW>
+EVAL_TERM int king_endgame_term(int c) {
   int e = c ^ 1, v = 0;
   BITBOARD bishops = own_pieces(BISHOP, c);
   if (bishops && !(bishops & (bishops - 1))) {
@@ -194,7 +213,8 @@ template <bool HW> EVAL_TERM int king_endgame_term(int c) {
   if (rooks) {
     // The rooks' attacks, the union of each rook's own lines.
     BITBOARD a = 0;
-    for (BITBOARD s = rooks; s; s &= s - 1) a |= line_attacks(eval_first_square(s), board.occupied_bb);
+    for (BITBOARD s = rooks; s; s &= s - 1)
+      a |= line_attacks(eval_first_square(s), board.occupied_bb);
     v += bits<HW>(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
   }
   // Read from c's own side so that the table need not be symmetric.
@@ -203,12 +223,14 @@ template <bool HW> EVAL_TERM int king_endgame_term(int c) {
 }
 
 VALUE evaluate_endgame() {
-  return (VALUE)(king_endgame_term<false>(board.side_tm) - king_endgame_term<false>(board.side_ntm));
+  return (VALUE)(king_endgame_term<false>(board.side_tm) -
+                 king_endgame_term<false>(board.side_ntm));
 }
 
 // Game phase: 0 with all material on the board, rising toward 128 as it
 // leaves.
-template <bool HW> EVAL_TERM int game_phase() {
+template <bool HW>
+EVAL_TERM int game_phase() {
   int n = board.piece_count[WHITE] + board.piece_count[BLACK];
   if (n > 16) n = 16;
   int sum = 2 * n;
@@ -228,7 +250,8 @@ template <bool HW> EVAL_TERM int game_phase() {
 }
 
 // Everything but the cache: fills info and returns the score.
-template <bool HW> EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
+template <bool HW>
+EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
   info->phase = game_phase<HW>();
 
   // Accumulators are 16-bit; summing in int and truncating once gives the
@@ -249,7 +272,8 @@ template <bool HW> EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
   for (int c = WHITE; c <= BLACK; c++) {
     int d = bits<HW>((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
     int v = development_value[d];
-    if (v < development_value[1] && !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8])) v += early_queen_value;
+    if (v < development_value[1] && !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8]))
+      v += early_queen_value;
     mg[c] += v;
   }
 
@@ -259,12 +283,16 @@ template <bool HW> EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
 
   for (int c = WHITE; c <= BLACK; c++) {
     int both = 0;
-    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1) both += (VALUE)knight_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1)
+      both += (VALUE)knight_term<HW>(eval_first_square(b), c);
     BITBOARD bishops = own_pieces(BISHOP, c);
     if (bishops & (bishops - 1)) both += bishop_pair_value;
-    for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term<HW>(eval_first_square(b), c);
-    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1) both += (VALUE)rook_term<HW>(eval_first_square(b), c);
-    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1) both += (VALUE)queen_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = bishops; b; b &= b - 1)
+      both += (VALUE)bishop_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1)
+      both += (VALUE)rook_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1)
+      both += (VALUE)queen_term<HW>(eval_first_square(b), c);
     mg[c] += both;
     eg[c] += both;
 

@@ -2,7 +2,7 @@
 // call per piece or per attack set costs more than the work itself. Same
 // results as pop_count, first_square and last_square for a non-empty set.
 #pragma once
-#include "../kova.h"
+#include "kova.h"
 
 static inline int eval_pop_count(BITBOARD b) {
   b = b - ((b >> 1) & 0x5555555555555555ULL);

@@ -1,6 +1,6 @@
 // The search benchmark: fixed-depth searches of seven positions, with the
 // total node count and the node rate.
-#include "../kova.h"
+#include "kova.h"
 
 struct BENCH_POSITION {
   const char *fen;

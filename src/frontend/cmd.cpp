@@ -3,7 +3,7 @@
 // line is split into arguments and looked up there.
 #include <cstdlib>
 
-#include "../kova.h"
+#include "kova.h"
 
 CMD_INPUT cmd_input;
 COMMAND cmd_table[CMD_TABLE_SIZE];

@@ -1,7 +1,7 @@
 // Analysis mode: the engine searches the current position without a time
 // limit, again after every change of the position, until told to leave.
 // These are the commands that enter and leave it and the status line.
-#include "../kova.h"
+#include "kova.h"
 
 // Console "analyze": console analysis with its own prompt and command set.
 void cmd_analyze() {

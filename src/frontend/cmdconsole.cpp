@@ -2,7 +2,7 @@
 // files by line number.
 #include <cstdlib>
 
-#include "../kova.h"
+#include "kova.h"
 
 // Reads line `number` (counting from 1) of the file into buffer; a line
 // longer than the buffer is cut, and the rest of it is skipped so that the

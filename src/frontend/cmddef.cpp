@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "../kova.h"
+#include "kova.h"
 
 void cmd_display() { print("%B", &board); }
 
@@ -60,17 +60,19 @@ COMMAND def_commands[] = {
     {0, "go", "set Kova to move", CMD_NOT_PONDERING, cmd_go},
     {0, "hard", "turn pondering on", CMD_ANYTIME, cmd_hard},
     {0, "hash", "set the hash table size for the various hash tables", CMD_ANYTIME, cmd_hash},
-    {0, "hashprobe", "display hash information for the current position", CMD_ANYTIME, cmd_hashprobe},
+    {0, "hashprobe", "display hash information for the current position", CMD_ANYTIME,
+     cmd_hashprobe},
     {0, "help", "display a list of commands", CMD_ANYTIME, display_help},
     {0, "history", "display the move history of the current game", CMD_ANYTIME, cmd_history},
-    {0, "flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position",
+    {0, "flip",
+     "flip the board position from rank 1 to 8, reversing colors to create a symmetric position",
      CMD_IDLE, cmd_flip},
     {0, "force", "set Kova to move for neither side", CMD_IDLE, cmd_force},
     {0, "level", "set the time control", CMD_IDLE, cmd_level},
     {0, "moves", "display all legal moves", CMD_ANYTIME, cmd_moves},
     {0, "new", "start a new game", CMD_IDLE, cmd_new},
-    {0, "notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", CMD_ANYTIME,
-     cmd_notation},
+    {0, "notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n",
+     CMD_ANYTIME, cmd_notation},
     {0, "omin", "(output minimum) set the minimum output limit in nodes", CMD_ANYTIME, cmd_omin},
     {0, "nopost", "turn search output off", CMD_ANYTIME, cmd_nopost},
     {0, "perf", nullptr, CMD_IDLE, cmd_perf},
@@ -79,9 +81,10 @@ COMMAND def_commands[] = {
     {0, "sd", "set Kova to think for a certain depth each move", CMD_ANYTIME, cmd_sd},
     {0, "setboard", "sets up a new FEN position", CMD_IDLE, cmd_setboard},
     {0, "setfen", "sets up a FEN position from a file, given a line number", CMD_IDLE, cmd_setfen},
-    {0, "sort", "displays all moves for this position in a sorted order along with their scores", CMD_ANYTIME,
-     cmd_sort},
-    {0, "source", "read the contents of a file as if they were commands, then return to standard input",
+    {0, "sort", "displays all moves for this position in a sorted order along with their scores",
+     CMD_ANYTIME, cmd_sort},
+    {0, "source",
+     "read the contents of a file as if they were commands, then return to standard input",
      CMD_ANYTIME, cmd_source},
     {0, "st", "set Kova to think for a certain time each move", CMD_ANYTIME, cmd_st},
     {0, "testeval", "test the symmetry of Kova's eval", CMD_IDLE, cmd_testeval},

@@ -1,6 +1,6 @@
 // The console and xboard commands that show or change the game: moves,
 // notation, history, undo and force.
-#include "../kova.h"
+#include "kova.h"
 
 void cmd_moves() {
   MOVE list[256];

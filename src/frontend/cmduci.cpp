@@ -3,7 +3,7 @@
 // best move and the info lines are printed by the main loop and the search.
 #include <cstdlib>
 
-#include "../kova.h"
+#include "kova.h"
 
 // "uci" on the console: from now on the engine speaks UCI, writes and reads
 // moves in coordinate notation, and prints no prompt.
@@ -53,7 +53,8 @@ static int read_rest_of_line(char *dst, int size) {
 
 // Splits text in place at blanks and appends the words to words[].
 static void split_words(char *text, char **words, int *count) {
-  for (char *p = strtok(text, " \t\r\n"); p && *count < POSITION_WORDS; p = strtok(nullptr, " \t\r\n"))
+  for (char *p = strtok(text, " \t\r\n"); p && *count < POSITION_WORDS;
+       p = strtok(nullptr, " \t\r\n"))
     words[(*count)++] = p;
 }
 
@@ -61,7 +62,8 @@ void cmd_position() {
   static char *words[POSITION_WORDS];
   static char rest[POSITION_TEXT_SIZE];
   int argc = 0;
-  for (int k = 1; k < cmd_input.arg_count && argc < POSITION_WORDS; k++) words[argc++] = cmd_input.arg[k];
+  for (int k = 1; k < cmd_input.arg_count && argc < POSITION_WORDS; k++)
+    words[argc++] = cmd_input.arg[k];
   char tail[POSITION_TEXT_SIZE];
   if (read_rest_of_line(tail, (int)sizeof tail)) {
     // The piece may have ended inside a word: join its last word with the
@@ -128,11 +130,15 @@ void cmd_uci_go() {
     int has_value = i + 1 < argc;
     int value = has_value ? atoi(arg[i + 1]) : 0;
     if (is_word(word, "wtime")) {
-      if (board.side_tm == WHITE) set_kova_clock(value);
-      else set_opponent_clock(value);
+      if (board.side_tm == WHITE)
+        set_kova_clock(value);
+      else
+        set_opponent_clock(value);
     } else if (is_word(word, "btime")) {
-      if (board.side_tm == BLACK) set_kova_clock(value);
-      else set_opponent_clock(value);
+      if (board.side_tm == BLACK)
+        set_kova_clock(value);
+      else
+        set_opponent_clock(value);
     } else if (is_word(word, "winc")) {
       increment[WHITE] = value;
     } else if (is_word(word, "binc")) {

@@ -1,14 +1,15 @@
 // Handlers of the xboard commands; the console set shares several of them.
 #include <cstdlib>
 
-#include "../kova.h"
+#include "kova.h"
 
 // The arguments after the command word, each followed by one space, form
 // the FEN string; initialize_board reports a malformed one itself.
 void cmd_setboard() {
   if (cmd_input.arg_count < 3 || cmd_input.arg_count > 7) {
-    print("Usage: setboard board_position side_to_move [castle_status [ep_square [move_count "
-          "[fifty_move_count]]]]\n");
+    print(
+        "Usage: setboard board_position side_to_move [castle_status [ep_square [move_count "
+        "[fifty_move_count]]]]\n");
     return;
   }
   char fen[CMD_LINE_SIZE + 8];

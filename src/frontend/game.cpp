@@ -1,6 +1,6 @@
 // The state of the game: the result texts, the end-of-game test of the main
 // loop and the root move list.
-#include "../kova.h"
+#include "kova.h"
 
 const char *result_str[10] = {
     "*",

@@ -1,5 +1,5 @@
 // Globals of the front end that every subsystem reads.
-#include "../kova.h"
+#include "kova.h"
 
 int protocol = PROTOCOL_CONSOLE;
 int engine_state = ENGINE_IDLE;

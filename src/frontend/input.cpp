@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "../kova.h"
+#include "kova.h"
 
 void read_line(char *buffer, int size) {
   // A line holds at most CMD_LINE_SIZE - 1 characters (1023, or 511 in the

@@ -1,6 +1,6 @@
 // Program start and the main loop, the only reader of input. Each pass
 // brings the game state up to date, then searches, ponders or reads a line.
-#include "../kova.h"
+#include "kova.h"
 
 int main() {
   initialize_data();
@@ -24,12 +24,15 @@ int main() {
     // 2. A game that has just ended prints its result and sets game_over.
     check_result(1);
     // 3. Charge the side that has just moved (no clocks in analysis or debug).
-    if (protocol != PROTOCOL_ANALYZE && protocol != PROTOCOL_XBOARD_ANALYZE && protocol != PROTOCOL_DEBUG)
+    if (protocol != PROTOCOL_ANALYZE && protocol != PROTOCOL_XBOARD_ANALYZE &&
+        protocol != PROTOCOL_DEBUG)
       update_clocks();
     // 4. Answer a pending xboard ping or UCI isready.
     if (ping) {
-      if (protocol == PROTOCOL_XBOARD) print("pong %i\n", ping);
-      else print("readyok\n");
+      if (protocol == PROTOCOL_XBOARD)
+        print("pong %i\n", ping);
+      else
+        print("readyok\n");
       ping = 0;
     }
     // A UCI "go" in a finished game: the interface still waits for its
@@ -89,7 +92,8 @@ int main() {
     prompt();
     if (input_buffer[0]) {
       // Never back to an interface program: xboard's analysis mode included.
-      if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && protocol != PROTOCOL_XBOARD_ANALYZE)
+      if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI &&
+          protocol != PROTOCOL_XBOARD_ANALYZE)
         print("%s\n", input_buffer);
     } else {
       read_line(input_buffer, (int)sizeof input_buffer);

@@ -2,7 +2,7 @@
 // in hand, the command-file flag, the pending ping, and the prompt. They live
 // here rather than beside main so that every program and test linking the
 // engine library has them.
-#include "../kova.h"
+#include "kova.h"
 
 // The current input line; a line read during a search waits here for the
 // main loop.

@@ -1,14 +1,24 @@
 // String builders behind the formatter's engine conversions. Each returns a
 // static buffer of its own, valid until its next call.
-#include "../kova.h"
+#include "kova.h"
 
 int notation = 1;  // SAN by default
 
-const char search_state_str[SEARCH_STATE_COUNT][32] = {
-    "SEARCH_START", "SEARCH_NULL_1", "SEARCH_IID",        "SEARCH_JOIN",
-    "SEARCH_1",     "SEARCH_2",      "SEARCH_3",          "SEARCH_4",
-    "QSEARCH_START", "QSEARCH_1",    "SEARCH_STOP",       "SEARCH_WAIT",
-    "SEARCH_CHILD_RETURN", "SEARCH_PARK", "SEARCH_RETURN"};
+const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
+                                                       "SEARCH_NULL_1",
+                                                       "SEARCH_IID",
+                                                       "SEARCH_JOIN",
+                                                       "SEARCH_1",
+                                                       "SEARCH_2",
+                                                       "SEARCH_3",
+                                                       "SEARCH_4",
+                                                       "QSEARCH_START",
+                                                       "QSEARCH_1",
+                                                       "SEARCH_STOP",
+                                                       "SEARCH_WAIT",
+                                                       "SEARCH_CHILD_RETURN",
+                                                       "SEARCH_PARK",
+                                                       "SEARCH_RETURN"};
 
 // Writes the coordinate form of m (e2e4, e7e8Q) into text.
 static void coordinate_move(char *text, MOVE m) {
@@ -86,8 +96,10 @@ const char *board_string(const BOARD *b) {
     for (int file = 0; file < 8; file++) {
       int s = rank * 8 + file;
       char ch;
-      if (b->color[s] == WHITE || b->color[s] == BLACK) ch = piece_char[b->color[s]][b->piece[s] % 6];
-      else ch = (file & 1) == (rank & 1) ? '.' : ' ';  // dark squares show a dot
+      if (b->color[s] == WHITE || b->color[s] == BLACK)
+        ch = piece_char[b->color[s]][b->piece[s] % 6];
+      else
+        ch = (file & 1) == (rank & 1) ? '.' : ' ';  // dark squares show a dot
       *p++ = ' ';
       *p++ = ch;
     }
@@ -172,8 +184,10 @@ const char *value_string(VALUE v) {
   if (v > MATE_BOUND - 1) {
     snprintf(text, sizeof text, uci ? "mate %i" : "+#%i", (32768 - v) / 2);
   } else if (v > -MATE_BOUND) {
-    if (uci) snprintf(text, sizeof text, "cp %i", (int)v);
-    else snprintf(text, sizeof text, "%+.2f", v * 0.01);
+    if (uci)
+      snprintf(text, sizeof text, "cp %i", (int)v);
+    else
+      snprintf(text, sizeof text, "%+.2f", v * 0.01);
   } else {
     snprintf(text, sizeof text, uci ? "mate -%i" : "-#%i", (v + 32767) / 2);
   }
@@ -183,9 +197,9 @@ const char *value_string(VALUE v) {
 const char *search_block_string(const SEARCH_BLOCK *frame) {
   static char text[256];
   int unselected = frame->next && frame->last ? (int)(frame->last - frame->next) : 0;
-  sprint(text, sizeof text, "sb(id=%i ply=%i depth=%.2f moves=%i/%i alpha=%V beta=%V rp=%R)", frame->id,
-         frame->ply, frame->depth * 0.25, frame->moves, unselected, (int)frame->alpha, (int)frame->beta,
-         frame->state);
+  sprint(text, sizeof text, "sb(id=%i ply=%i depth=%.2f moves=%i/%i alpha=%V beta=%V rp=%R)",
+         frame->id, frame->ply, frame->depth * 0.25, frame->moves, unselected, (int)frame->alpha,
+         (int)frame->beta, frame->state);
   return text;
 }
 

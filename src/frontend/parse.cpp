@@ -1,7 +1,7 @@
 // Reading a typed move: the coordinate parser (e2e4, e7e8q) and the
 // algebraic parser (Nf3, Ngf3, exd5, e8=Q, O-O) fill a filter that is
 // matched against the legal moves of the position.
-#include "../kova.h"
+#include "kova.h"
 
 // The filter built by the parsers; "any" values match everything, while a
 // destination still at OFF_BOARD matches nothing.

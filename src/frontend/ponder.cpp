@@ -2,7 +2,7 @@
 // searches on the opponent's time. If the opponent plays that move the
 // search simply goes on as the engine's own (a ponder hit, handled by the
 // stop check); any other input ends it.
-#include "../kova.h"
+#include "kova.h"
 
 void ponder() {
   while (ponder_move) {

@@ -4,12 +4,12 @@
 // carried out by the string builders of output.cpp.
 #include <cstdarg>
 
-#include "../kova.h"
+#include "kova.h"
 
-#if KOVA_SMP
+#ifndef KOVA_SINGLE
 // Points at the lock word of the shared region once the worker processes
 // share one; until then (and in a lone process) print takes no lock.
-volatile int *print_lock = nullptr;
+LOCK *print_lock = nullptr;
 #endif
 
 // The letters that end a conversion directive.
@@ -92,8 +92,10 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
     directive[n++] = *p++;
     while (*p && !strchr(conversion_letters, *p)) {
       if (!strchr(directive_chars, *p)) valid = 0;
-      if (n < DIRECTIVE_SIZE - 2) directive[n++] = *p;
-      else valid = 0;
+      if (n < DIRECTIVE_SIZE - 2)
+        directive[n++] = *p;
+      else
+        valid = 0;
       p++;
     }
     if (*p) directive[n++] = *p;
@@ -118,9 +120,9 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
     for (int i = 0; i < stars; i++) star[i] = va_arg(ap, int);
 
     char cdirective[DIRECTIVE_SIZE + 4];
-#define EMIT(value)                                                       \
-  (stars == 0   ? append_formatted(&o, cdirective, value)                      \
-   : stars == 1 ? append_formatted(&o, cdirective, star[0], value)             \
+#define EMIT(value)                                                \
+  (stars == 0   ? append_formatted(&o, cdirective, value)          \
+   : stars == 1 ? append_formatted(&o, cdirective, star[0], value) \
                 : append_formatted(&o, cdirective, star[0], star[1], value))
 
     switch (letter) {
@@ -154,8 +156,10 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
         break;
       case 'M':
         c_directive(cdirective, directive, "s");
-        if (has_l) EMIT(pv_string(va_arg(ap, const MOVE *)));
-        else EMIT(move_string((MOVE)va_arg(ap, unsigned)));
+        if (has_l)
+          EMIT(pv_string(va_arg(ap, const MOVE *)));
+        else
+          EMIT(move_string((MOVE)va_arg(ap, unsigned)));
         break;
       case 'P': {
         int piece = va_arg(ap, int) & 0xFF;
@@ -207,23 +211,14 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
 }
 
 static inline void print_lock_acquire() {
-#if KOVA_SMP
-  if (!print_lock) return;
-  while (__atomic_exchange_n(print_lock, 1, __ATOMIC_ACQUIRE)) {
-    while (*print_lock) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#elif defined(__aarch64__)
-      __asm__ __volatile__("yield");
-#endif
-    }
-  }
+#ifndef KOVA_SINGLE
+  if (print_lock) spin_lock(print_lock);
 #endif
 }
 
 static inline void print_lock_release() {
-#if KOVA_SMP
-  if (print_lock) __atomic_store_n(print_lock, 0, __ATOMIC_RELEASE);
+#ifndef KOVA_SINGLE
+  if (print_lock) spin_unlock(print_lock);
 #endif
 }
 

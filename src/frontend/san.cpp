@@ -2,7 +2,7 @@
 // (Ng1-f3, e5xd6, e7-e8Q), and the numbered SAN/LSAN form of a line of
 // moves. Both read the current position, so they must be called before the
 // move is made; the SAN check mark makes and takes back the move itself.
-#include "../kova.h"
+#include "kova.h"
 
 static const char piece_letter[] = "PNBRQK";
 

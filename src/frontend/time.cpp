@@ -1,6 +1,6 @@
 // The two chess clocks and the time control. The per-search limits and the
 // stop rule live beside them (set_time_limit, time_is_up).
-#include "../kova.h"
+#include "kova.h"
 
 #ifdef _WIN32
 #include <sys/timeb.h>

@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "../kova.h"
+#include "kova.h"
 
 int egbb_is_loaded = 0;
 PROBE_EGBB probe_egbb = nullptr;
@@ -84,8 +84,8 @@ int probe_bitbases(VALUE *score) {
       }
     }
   }
-  int result = probe_egbb(board.side_tm, board.king_square[WHITE], board.king_square[BLACK], code[0],
-                          square[0], code[1], square[1], code[2], square[2]);
+  int result = probe_egbb(board.side_tm, board.king_square[WHITE], board.king_square[BLACK],
+                          code[0], square[0], code[1], square[1], code[2], square[2]);
   if (result == EGBB_NOT_FOUND) {
     print("NOTFOUND!%B\n", &board);
     return 0;

@@ -36,7 +36,10 @@ static uint64_t size_in_bytes(const char *word) {
     n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
     p++;
   }
-  uint64_t unit = strchr(word, 'K') ? 1024ull : strchr(word, 'M') ? 1048576ull : strchr(word, 'G') ? 1073741824ull : 1;
+  uint64_t unit = strchr(word, 'K')   ? 1024ull
+                  : strchr(word, 'M') ? 1048576ull
+                  : strchr(word, 'G') ? 1073741824ull
+                                      : 1;
   return n > UINT64_MAX / unit ? UINT64_MAX : n * unit;
 }
 
@@ -61,7 +64,9 @@ void cmd_hash() {
     done = pawn_hash_alloc(bytes / 64) || bytes / 64 == 0;
     if (!done) perror("calloc");
   } else {
-    print("Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and \"pawn\".\n");
+    print(
+        "Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and "
+        "\"pawn\".\n");
     return;
   }
   if (done) print("%s hash size set to %s\n", table, cmd_input.arg[2]);

@@ -1,7 +1,7 @@
 // The per-move and per-node decisions of the node search: how far a move is
 // extended, whether it is reduced, how far a null move reduces, whether a
 // move is futile, and whether two moves of one side belong together.
-#include "../kova.h"
+#include "kova.h"
 
 // Extension amounts in quarter plies; no command changes them.
 const int check_extension = 3;

@@ -46,11 +46,14 @@ static inline int entry_depth(uint64_t d) { return (int)(d & 511); }
 static inline int entry_age(uint64_t d) { return (int)((d >> AGE_SHIFT) & 255); }
 static inline int entry_type(uint64_t d) { return (int)((d >> TYPE_SHIFT) & 3); }
 static inline int entry_threat(uint64_t d) { return (int)((d >> THREAT_SHIFT) & 1); }
-static inline VALUE entry_value(uint64_t d) { return (VALUE)((int)((d >> VALUE_SHIFT) & 0xFFFF) - 32767); }
+static inline VALUE entry_value(uint64_t d) {
+  return (VALUE)((int)((d >> VALUE_SHIFT) & 0xFFFF) - 32767);
+}
 static inline MOVE entry_move(uint64_t d) { return (MOVE)((d >> MOVE_SHIFT) & 0x7FFF); }
 
 static inline int entry_matches(const HASH_ENTRY *e, HASHKEY key) {
-  return (e->check_lo ^ e->data_lo) == (uint32_t)key && (e->check_hi ^ e->data_hi) == (uint32_t)(key >> 32);
+  return (e->check_lo ^ e->data_lo) == (uint32_t)key &&
+         (e->check_hi ^ e->data_hi) == (uint32_t)(key >> 32);
 }
 
 // One read of each word of a table entry, which the compiler may neither
@@ -70,7 +73,9 @@ static inline HASH_ENTRY snapshot(const HASH_ENTRY *e) {
 static REMAINDER hash_remainder, qsearch_remainder;
 
 static inline HASH_ENTRY *bucket_of(int quiescence) {
-  if (quiescence) return qsearch_hash_table + 2 * table_index(&qsearch_remainder, board.hashkey, qsearch_hash_size);
+  if (quiescence)
+    return qsearch_hash_table +
+           2 * table_index(&qsearch_remainder, board.hashkey, qsearch_hash_size);
   return hash_table + 2 * table_index(&hash_remainder, board.hashkey, hash_size);
 }
 
@@ -157,7 +162,8 @@ void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quies
   }
   uint64_t old = entry_data(slot);
   // A result of the current search that is exact is worth more than any bound.
-  if (entry_type(old) == HASH_EXACT && age_difference(entry_age(old)) == 0 && type != HASH_EXACT) return;
+  if (entry_type(old) == HASH_EXACT && age_difference(entry_age(old)) == 0 && type != HASH_EXACT)
+    return;
   if (!quiescence) {
     int empty = (slot->check_lo == 0 && slot->check_hi == 0) &&
                 ((slot->data_lo == 0 && slot->data_hi == 0) ||
@@ -250,8 +256,8 @@ void hash_print() {
     }
   }
   uint64_t d = entry_data(e);
-  print("Hash hit: move=%M depth=%i age=%i type=%i threat=%i value=%V\n", entry_move(d), entry_depth(d),
-        entry_age(d), entry_type(d), entry_threat(d), (int)entry_value(d));
+  print("Hash hit: move=%M depth=%i age=%i type=%i threat=%i value=%V\n", entry_move(d),
+        entry_depth(d), entry_age(d), entry_type(d), entry_threat(d), (int)entry_value(d));
 }
 
 // The move stored for the current position in the main table, or 0.

@@ -2,7 +2,7 @@
 // of input is waiting, carries the line out with the board taken back to the
 // game position, so that commands typed during a search behave as they do
 // between searches.
-#include "../kova.h"
+#include "kova.h"
 
 // Set once the node search has decided to stop; every later check of the
 // same search then says stop too. init_stats clears it.

@@ -4,10 +4,10 @@
 // and moves down); the parent resumes at the state it stored as its return
 // point. Nothing recurses and nothing is allocated, so a subtree is plain
 // data that can be copied and continued elsewhere.
-#include "../kova.h"
+#include "kova.h"
 #include "remainder.h"
 
-#if KOVA_SMP
+#ifndef KOVA_SINGLE
 // Until the parallel search keeps node counts per process, the one process
 // counts into the same two globals as the single-process build.
 extern uint64_t node_count;
@@ -25,7 +25,8 @@ static REMAINDER eval_prefetch_remainder;
 
 static inline void prefetch_evaluation() {
   if (eval_hash_table)
-    __builtin_prefetch(&eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
+    __builtin_prefetch(
+        &eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
 }
 
 // Room kept free in the move stack for one more node's list: no position
@@ -89,20 +90,20 @@ static inline int node_is_decided(SEARCH_BLOCK *sb, VALUE *v) {
 }
 
 // Push a child of the top frame and run the epilogue.
-#define CALL(quiescence, depth, ply, alpha, beta, type, return_state)                     \
-  do {                                                                                   \
+#define CALL(quiescence, depth, ply, alpha, beta, type, return_state)                      \
+  do {                                                                                     \
     search_call(sb, quiescence, depth, ply, (VALUE)(alpha), (VALUE)(beta), sb->last, type, \
-                return_state);                                                           \
-    sb++;                                                                                \
-    goto epilogue;                                                                       \
+                return_state);                                                             \
+    sb++;                                                                                  \
+    goto epilogue;                                                                         \
   } while (0)
 
 // Hand a value to the parent frame and run the epilogue.
-#define RETURN(value)              \
-  do {                             \
-    sb->return_value = (value);    \
-    sb--;                          \
-    goto epilogue;                 \
+#define RETURN(value)           \
+  do {                          \
+    sb->return_value = (value); \
+    sb--;                       \
+    goto epilogue;              \
   } while (0)
 
 VALUE search(SEARCH_BLOCK *frame) {
@@ -242,8 +243,7 @@ search_1:
   v = (VALUE)-sb[1].return_value;
   if (v > sb->alpha) {
     if (sb->extension < 0) sb->extension = 0;
-    CALL(0, sb->depth + sb->extension - 4, sb->ply + 1, -sb->beta, -sb->alpha, NODE_PV,
-         SEARCH_2);
+    CALL(0, sb->depth + sb->extension - 4, sb->ply + 1, -sb->beta, -sb->alpha, NODE_PV, SEARCH_2);
   }
   goto after_move;
 

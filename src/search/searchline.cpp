@@ -1,5 +1,5 @@
 // One line of search progress, in the form of the current protocol.
-#include "../kova.h"
+#include "kova.h"
 
 // Searches of fewer nodes print no lines ("omin" changes it).
 int output_limit = 10000;

@@ -1,7 +1,7 @@
 // The root search: iterative deepening over the root moves with a
 // principal-variation window, the search lines, and the statistics printed
 // when the search ends.
-#include "../kova.h"
+#include "kova.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-#if KOVA_SMP
+#ifndef KOVA_SINGLE
 // Until the parallel search keeps node counts per process, the one process
 // counts into the same two globals as the single-process build.
 extern uint64_t node_count;
@@ -74,11 +74,12 @@ static void print_statistics() {
         percent(fail_high_first, fail_high_nodes), percent(pv_first, pv_nodes));
   print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", check_extensions_done,
         one_rep_extensions_done, threat_extensions_done, passed_pawn_extensions_done);
-  print("hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% qsearch=%3.1f%%\n",
-        percent(hash_hits, hash_probes), percent(hash_cutoffs, hash_probes),
-        percent(hash_entries_full, 2 * hash_size), percent(pawn_hash_hits, pawn_hash_probes),
-        percent(eval_hash_hits, eval_hash_probes),
-        percent(qsearch_hash_hits, qsearch_hash_probes));
+  print(
+      "hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% "
+      "qsearch=%3.1f%%\n",
+      percent(hash_hits, hash_probes), percent(hash_cutoffs, hash_probes),
+      percent(hash_entries_full, 2 * hash_size), percent(pawn_hash_hits, pawn_hash_probes),
+      percent(eval_hash_hits, eval_hash_probes), percent(qsearch_hash_hits, qsearch_hash_probes));
   // Parallel search: the "smp:" line follows here.
 }
 
@@ -88,8 +89,7 @@ static void print_ics_line() {
   uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
   int iteration = current_depth / 4;
   print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration,
-        max_depth_reached, n, percent(q_nodes, n), t, (int)rate, (int)last_root_score,
-        board.pv[0]);
+        max_depth_reached, n, percent(q_nodes, n), t, (int)rate, (int)last_root_score, board.pv[0]);
   print("\n");
 }
 
@@ -192,7 +192,6 @@ void search_root() {
   else if (ics_mode)
     print_ics_line();
 
-  if (engine_state == ENGINE_THINKING)
-    ponder_move = board.pv[0][0] ? MOVE_BITS(board.pv[0][1]) : 0;
+  if (engine_state == ENGINE_THINKING) ponder_move = board.pv[0][0] ? MOVE_BITS(board.pv[0][1]) : 0;
   search_age = (search_age + 1) & 255;
 }

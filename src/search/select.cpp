@@ -60,8 +60,8 @@ static inline int quiet_score(int history, int s, bool seventh) {
 // score, or with the bound and the mark for a quiet move when `defer` is set.
 // history_scale divides by history_counter, which is fixed while one list is
 // scored.
-static inline MOVE full_score(MOVE m, int side, MOVE counter, const MOVE *killers, const QUOTIENT *history_scale,
-                              bool defer) {
+static inline MOVE full_score(MOVE m, int side, MOVE counter, const MOVE *killers,
+                              const QUOTIENT *history_scale, bool defer) {
   if (counter && m == counter) return with_score(m, SCORE_COUNTER_MOVE);
   if (m == killers[0]) return with_score(m, SCORE_KILLER_0);
   if (m == killers[1]) return with_score(m, SCORE_KILLER_1);
@@ -194,7 +194,8 @@ MOVE select_move(SEARCH_BLOCK *frame) {
       case 2: {
         frame->phase = 5;
         MOVE *first = frame->first;
-        MOVE *last = frame->checkers ? generate_evasions(first, frame->checkers) : generate_moves(first);
+        MOVE *last =
+            frame->checkers ? generate_evasions(first, frame->checkers) : generate_moves(first);
         MOVE hash = MOVE_BITS(frame->hash_move);
         MOVE threat = MOVE_BITS(board.threat_move[frame->ply]);
         int side = board.side_tm;
@@ -268,7 +269,8 @@ ROOT_MOVE *select_root_move() {
   int candidate = next_root_move;
   for (int i = next_root_move + 1; i < root_move_count; i++) {
     const ROOT_MOVE &e = root_move_list[i], &c = root_move_list[candidate];
-    if (e.pv_stamp > c.pv_stamp || (e.subtree_nodes > c.subtree_nodes && c.pv_stamp != root_pv_counter))
+    if (e.pv_stamp > c.pv_stamp ||
+        (e.subtree_nodes > c.subtree_nodes && c.pv_stamp != root_pv_counter))
       candidate = i;
   }
   if (candidate != next_root_move) {

@@ -1,6 +1,6 @@
 // Batch tools over EPD files: the evaluation symmetry test, which scores
 // every position and its colour-mirrored copy, and the board flip it uses.
-#include "../kova.h"
+#include "kova.h"
 
 void flip_board() {
   board.side_tm = board.side_ntm;
@@ -63,7 +63,8 @@ void test_eval(const char *path) {
     snprintf(cmd_input.line, sizeof cmd_input.line, "%s", line);
     if (!parse_epd_record(fen, sizeof fen, id, sizeof id)) {
       size_t n = strlen(line);
-      print("Bad epd record at position %i: %s%s", lines, line, n && line[n - 1] == '\n' ? "" : "\n");
+      print("Bad epd record at position %i: %s%s", lines, line,
+            n && line[n - 1] == '\n' ? "" : "\n");
       continue;
     }
     initialize_board(fen);

@@ -23,7 +23,9 @@ struct BENCH_CASE {
 
 const BENCH_CASE cases[] = {
     {"start", nullptr, 6, {1, 20, 400, 8902, 197281, 4865609, 119060324, 3195901860ULL}},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5,
+    {"kiwipete",
+     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+     5,
      {1, 48, 2039, 97862, 4085603, 193690690, 8031647685ULL, 0}},
 };
 }  // namespace
@@ -44,11 +46,12 @@ int main(int argc, char **argv) {
     initialize_board(c.fen);
     auto start = std::chrono::steady_clock::now();
     uint64_t leaves = perft(c.depth, board.move_stack);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int ok = c.counts[c.depth] == 0 || c.counts[c.depth] == leaves;
     if (!ok) failed = 1;
-    printf("%-9s depth %i: %llu leaves in %.3f s, %.1f million leaves per second%s\n", c.name, c.depth,
-           (unsigned long long)leaves, seconds, seconds > 0 ? leaves / seconds / 1e6 : 0.0,
+    printf("%-9s depth %i: %llu leaves in %.3f s, %.1f million leaves per second%s\n", c.name,
+           c.depth, (unsigned long long)leaves, seconds, seconds > 0 ? leaves / seconds / 1e6 : 0.0,
            ok ? "" : "  WRONG COUNT");
   }
   return failed;

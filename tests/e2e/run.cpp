@@ -91,8 +91,8 @@ std::vector<InputStep> lines(const std::vector<std::string> &text) {
   return steps;
 }
 
-RunResult run_program(const std::string &program, const TempDir &dir, const std::vector<InputStep> &input,
-                      int timeout_ms, bool keep_open) {
+RunResult run_program(const std::string &program, const TempDir &dir,
+                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open) {
   RunResult result;
   signal(SIGPIPE, SIG_IGN);  // the program may end before reading everything
   int to_child[2], from_child[2], err_child[2];
@@ -103,7 +103,8 @@ RunResult run_program(const std::string &program, const TempDir &dir, const std:
     dup2(to_child[0], 0);
     dup2(from_child[1], 1);
     dup2(err_child[1], 2);
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
+    for (int fd :
+         {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
       close(fd);
     if (chdir(dir.path.c_str()) != 0) _exit(126);
     // In the sanitizer build undefined behaviour ends the program, so that
@@ -155,8 +156,10 @@ RunResult run_program(const std::string &program, const TempDir &dir, const std:
       if (until < wait) wait = until < 0 ? 0 : (int)until;
     }
     poll(fds, 2, wait);
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) out_open = drain(from_child[0], result.out);
-    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) err_open = drain(err_child[0], result.err);
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
+      out_open = drain(from_child[0], result.out);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
+      err_open = drain(err_child[0], result.err);
     if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
   }
   if (in_open) close(to_child[1]);

@@ -11,10 +11,10 @@ struct InputStep {
 };
 
 struct RunResult {
-  std::string out;     // standard output
-  std::string err;     // standard error
-  int status = -1;     // exit status; -1 if killed by a signal or timed out
-  int signal = 0;      // the signal that ended the program, if any
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status; -1 if killed by a signal or timed out
+  int signal = 0;   // the signal that ended the program, if any
   bool timed_out = false;
 };
 
@@ -35,8 +35,9 @@ struct TempDir {
 // Runs program in dir. Input steps are written in order; afterwards standard
 // input is closed unless keep_open is set. The run is killed after
 // timeout_ms.
-RunResult run_program(const std::string &program, const TempDir &dir, const std::vector<InputStep> &input,
-                      int timeout_ms = 20000, bool keep_open = false);
+RunResult run_program(const std::string &program, const TempDir &dir,
+                      const std::vector<InputStep> &input, int timeout_ms = 20000,
+                      bool keep_open = false);
 
 // Shorthand: every line without pauses.
 std::vector<InputStep> lines(const std::vector<std::string> &text);

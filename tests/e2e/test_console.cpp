@@ -26,7 +26,9 @@ const char *no_bitbases = "EgbbProbe failed to load! egbbso.so\n";
 
 struct Console : testing::TestWithParam<const char *> {
   TempDir dir;
-  RunResult run(const std::vector<std::string> &input) { return run_program(GetParam(), dir, lines(input)); }
+  RunResult run(const std::vector<std::string> &input) {
+    return run_program(GetParam(), dir, lines(input));
+  }
 };
 
 // Splits off the banner: "Kova Version <version>" and an empty line.
@@ -40,25 +42,29 @@ TEST_P(Console, DisplayShowsTheStartPositionAfterThePrompt) {
   RunResult r = run({"display", "exit"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. " + start_board + "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out),
+            std::string(no_bitbases) + "(kova)1. " + start_board + "(kova)1. ");
 }
 
 TEST_P(Console, EndOfInputExitsWithStatusZero) {
   RunResult r = run({"display"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. " + start_board + "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out),
+            std::string(no_bitbases) + "(kova)1. " + start_board + "(kova)1. ");
 }
 
 TEST_P(Console, MalformedSetboardKeepsTheStartPosition) {
   RunResult r = run({"setboard 8/8/8/8/8/8/8/4K2k w KQx -", "display", "setboard 8/8/8", "exit"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) +
-                                     "(kova)1. FEN parse error: bad castle status char 'x'\n"
-                                     "(kova)1. " + start_board +
-                                     "(kova)1. Usage: setboard board_position side_to_move [castle_status "
-                                     "[ep_square [move_count [fifty_move_count]]]]\n"
-                                     "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out),
+            std::string(no_bitbases) +
+                "(kova)1. FEN parse error: bad castle status char 'x'\n"
+                "(kova)1. " +
+                start_board +
+                "(kova)1. Usage: setboard board_position side_to_move [castle_status "
+                "[ep_square [move_count [fifty_move_count]]]]\n"
+                "(kova)1. ");
 }
 
 TEST_P(Console, SetboardWithBlackToMoveChangesThePrompt) {
@@ -110,11 +116,11 @@ TEST_P(Console, HelpListsTheCommandsPresent) {
   std::string text = after_banner(r.out);
   size_t begin = text.find("(kova)1. ") + 9;
   std::string help = text.substr(begin, text.rfind("(kova)1. ") - begin);
-  for (const char *line : {"display       display the current board position\n", "exit          exit Kova\n",
-                           "help          display a list of commands\n",
-                           "setboard      sets up a new FEN position\n",
-                           "source        read the contents of a file as if they were commands, then return "
-                           "to standard input\n"})
+  for (const char *line :
+       {"display       display the current board position\n", "exit          exit Kova\n",
+        "help          display a list of commands\n", "setboard      sets up a new FEN position\n",
+        "source        read the contents of a file as if they were commands, then return "
+        "to standard input\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
   EXPECT_EQ(help.find("xboard"), std::string::npos);
   // In table order: display before exit before help before setboard.

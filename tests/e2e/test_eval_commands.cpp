@@ -10,7 +10,9 @@ namespace {
 
 struct EvalCommands : testing::TestWithParam<const char *> {
   TempDir dir;
-  RunResult run(const std::vector<std::string> &input) { return run_program(GetParam(), dir, lines(input)); }
+  RunResult run(const std::vector<std::string> &input) {
+    return run_program(GetParam(), dir, lines(input));
+  }
 };
 
 // The output after the start-up lines, with the prompts removed.
@@ -23,8 +25,9 @@ std::string answers(const std::string &out) {
 }
 
 TEST_P(EvalCommands, EvalAndParameterMessages) {
-  RunResult r = run({"eval", "evalparam", "evalparam 9 10", "evalparam 25 0", "evalparam -1 0",
-                     "evalparam 24 25 7", "eval", "setboard 4k3/p7/8/8/8/8/P7/4K3 w - -", "eval", "exit"});
+  RunResult r =
+      run({"eval", "evalparam", "evalparam 9 10", "evalparam 25 0", "evalparam -1 0",
+           "evalparam 24 25 7", "eval", "setboard 4k3/p7/8/8/8/8/P7/4K3 w - -", "eval", "exit"});
   EXPECT_EQ(r.status, 0);
   // The start position's score stays cached after the change; a position
   // not seen before shows the new side-to-move bonus (the other terms of
@@ -40,8 +43,8 @@ TEST_P(EvalCommands, EvalAndParameterMessages) {
 }
 
 TEST_P(EvalCommands, FlippedPositionScoresTheSame) {
-  RunResult r = run({"setboard r1bqk2r/pp3ppp/2n1pn2/3p4/1b1P4/2N1PN2/PP1B1PPP/R2QKB1R w KQkq -", "eval", "flip",
-                     "eval", "display", "exit"});
+  RunResult r = run({"setboard r1bqk2r/pp3ppp/2n1pn2/3p4/1b1P4/2N1PN2/PP1B1PPP/R2QKB1R w KQkq -",
+                     "eval", "flip", "eval", "display", "exit"});
   EXPECT_EQ(r.status, 0);
   std::string a = answers(r.out);
   size_t first = a.find('\n');

@@ -33,7 +33,8 @@ size_t npos = std::string::npos;
 const char *features =
     "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
-    "feature analyze=1\nfeature myname=\"Kova1.0\"\nfeature colors=0\nfeature ics=1\nfeature name=0\n"
+    "feature analyze=1\nfeature myname=\"Kova1.0\"\nfeature colors=0\nfeature ics=1\nfeature "
+    "name=0\n"
     "feature pause=0\nfeature done=1\n";
 
 TEST_P(Protocols, XboardFeaturesFollowTheNotation) {
@@ -57,14 +58,18 @@ TEST_P(Protocols, XboardProtocolBelowTwoEndsWithStatusOne) {
   EXPECT_EQ(r.out.find("feature"), npos);
   RunResult usage = run(lines({"xboard", "protover", "time", "otim 1 2", "ping", "ics", "quit"}));
   EXPECT_EQ(usage.status, 0);
-  for (const char *text : {"Usage: protover protocol_version\n", "Usage: time time_in_centiseconds\n",
-                           "Usage: otim time_in_centiseconds\n", "Usage: ping ping_number\n",
-                           "Usage: ics ics_host\n"})
+  for (const char *text :
+       {"Usage: protover protocol_version\n", "Usage: time time_in_centiseconds\n",
+        "Usage: otim time_in_centiseconds\n", "Usage: ping ping_number\n", "Usage: ics ics_host\n"})
     EXPECT_NE(usage.out.find(text), npos) << text;
 }
 
 TEST_P(Protocols, XboardClocksAreCentiseconds) {
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"time 6000", 0}, {"otim 3000", 0}, {"go", 0},
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"time 6000", 0},
+                     {"otim 3000", 0},
+                     {"go", 0},
                      {"quit", 3000}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Time: (us=1:00 them=30.000) soft=0.937 hard=3.748\n"), npos) << r.out;
@@ -75,11 +80,19 @@ TEST_P(Protocols, XboardPingIsAnsweredAfterTheMoveItArrivedDuring) {
   // Idle: answered before the next line is read. Thinking (one second per
   // move): answered after the move. Pondering: answered at once, before
   // the next move.
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"ping 7", 0}, {"st 1", 0}, {"hard", 0}, {"e4", 0},
-                     {"ping 8", 300}, {"ping 9", 2000}, {"quit", 500}});
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"ping 7", 0},
+                     {"st 1", 0},
+                     {"hard", 0},
+                     {"e4", 0},
+                     {"ping 8", 300},
+                     {"ping 9", 2000},
+                     {"quit", 500}});
   EXPECT_EQ(r.status, 0);
-  size_t pong7 = r.out.find("pong 7\n"), move = r.out.find("\nmove "), pong8 = r.out.find("pong 8\n"),
-         hint = r.out.find("Hint: "), pong9 = r.out.find("pong 9\n");
+  size_t pong7 = r.out.find("pong 7\n"), move = r.out.find("\nmove "),
+         pong8 = r.out.find("pong 8\n"), hint = r.out.find("Hint: "),
+         pong9 = r.out.find("pong 9\n");
   ASSERT_NE(pong7, npos) << r.out;
   ASSERT_NE(move, npos) << r.out;
   ASSERT_NE(pong8, npos) << r.out;
@@ -95,8 +108,16 @@ TEST_P(Protocols, XboardPingIsAnsweredAfterTheMoveItArrivedDuring) {
 TEST_P(Protocols, XboardQuestionMarkMovesAtOnce) {
   // Thirty seconds per move, cut short after one: the move comes before the
   // ping sent a second later is answered.
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"easy", 0}, {"st 30", 0}, {"e4", 0}, {"?", 1000},
-                     {"ping 1", 1000}, {"?", 0}, {"ping 2", 0}, {"quit", 500}});
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"easy", 0},
+                     {"st 30", 0},
+                     {"e4", 0},
+                     {"?", 1000},
+                     {"ping 1", 1000},
+                     {"?", 0},
+                     {"ping 2", 0},
+                     {"quit", 500}});
   EXPECT_EQ(r.status, 0);
   size_t move = r.out.find("\nmove "), pong = r.out.find("pong 1\n");
   ASSERT_NE(move, npos) << r.out;
@@ -115,15 +136,22 @@ TEST_P(Protocols, XboardAcceptsItsOtherCommandsSilently) {
   EXPECT_EQ(r.out.find("Illegal move"), npos) << r.out;
   EXPECT_EQ(r.out.find("Error"), npos) << r.out;
   EXPECT_EQ(count(r.out, "tellall"), 1);
-  EXPECT_NE(r.out.find("tellall Hello! This is Kova 1.0 playing (a computer program).\n"), npos) << r.out;
+  EXPECT_NE(r.out.find("tellall Hello! This is Kova 1.0 playing (a computer program).\n"), npos)
+      << r.out;
   EXPECT_NE(r.out.find("pong 5\n"), npos);
 }
 
 TEST_P(Protocols, XboardOnAChessServerEndsEachSearchWithATellall) {
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"easy", 0}, {"st 1", 0}, {"ics chess.example.org", 0},
-                     {"e4", 0}, {"quit", 2500}});
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"easy", 0},
+                     {"st 1", 0},
+                     {"ics chess.example.org", 0},
+                     {"e4", 0},
+                     {"quit", 2500}});
   EXPECT_EQ(r.status, 0);
-  std::regex tellall(R"(tellall depth=\d+/\d+ nodes=\d+\(q=\d+\.\d%\) time=\S+ nps=\d+ score=[-+]\S+ pv=\S.*\n\n)");
+  std::regex tellall(
+      R"(tellall depth=\d+/\d+ nodes=\d+\(q=\d+\.\d%\) time=\S+ nps=\d+ score=[-+]\S+ pv=\S.*\n\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, tellall)) << r.out;
   EXPECT_LT((size_t)m.position(0), r.out.find("\nmove "));
@@ -131,8 +159,13 @@ TEST_P(Protocols, XboardOnAChessServerEndsEachSearchWithATellall) {
 
 TEST_P(Protocols, XboardResultStopsTheEngineFromMoving) {
   // After "result" a move of the opponent does not make the engine think.
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"st 1", 0}, {"result 1/2-1/2", 0}, {"e4", 0},
-                     {"ping 3", 0}, {"quit", 1500}});
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"st 1", 0},
+                     {"result 1/2-1/2", 0},
+                     {"e4", 0},
+                     {"ping 3", 0},
+                     {"quit", 1500}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("pong 3\n"), npos);
   EXPECT_EQ(r.out.find("move "), npos) << r.out;
@@ -141,12 +174,21 @@ TEST_P(Protocols, XboardResultStopsTheEngineFromMoving) {
 const std::regex xboard_thinking(R"(\n\d+ [-+]\d+ \d+ \d+ \S)");
 
 TEST_P(Protocols, XboardAnalysisShowsThinkingStatusAndLeavesWithExit) {
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"post", 0}, {"analyze", 0}, {".", 1500},
-                     {"e4", 200}, {".", 1500}, {"exit", 200}, {"ping 4", 0}, {"quit", 200}});
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"post", 0},
+                     {"analyze", 0},
+                     {".", 1500},
+                     {"e4", 200},
+                     {".", 1500},
+                     {"exit", 200},
+                     {"ping 4", 0},
+                     {"quit", 200}});
   EXPECT_EQ(r.status, 0);
   // Thinking lines in the xboard form, in both positions.
   size_t e4 = r.out.find("1... ");  // the first line analysed after 1.e4
-  EXPECT_TRUE(std::regex_search(r.out.substr(0, e4 == npos ? r.out.size() : e4), xboard_thinking)) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out.substr(0, e4 == npos ? r.out.size() : e4), xboard_thinking))
+      << r.out;
   ASSERT_NE(e4, npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out.substr(e4 - 40), xboard_thinking));
   // Status lines: time, nodes, 0, moves left, root moves (20 in both
@@ -173,12 +215,20 @@ TEST_P(Protocols, XboardAnalysisShowsThinkingStatusAndLeavesWithExit) {
 
 // ------------------------------------------------------------------- UCI
 
-const std::regex uci_info(R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8])");
+const std::regex uci_info(
+    R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8])");
 
 TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
-  RunResult r = run({{"uci", 0}, {"isready", 0}, {"position startpos moves e2e4 e7e5", 0},
-                     {"go depth 9", 0}, {"isready", 2000}, {"setoption name Hash value 16", 0},
-                     {"debug on", 0}, {"no such command", 0}, {"isready", 0}, {"quit", 500}});
+  RunResult r = run({{"uci", 0},
+                     {"isready", 0},
+                     {"position startpos moves e2e4 e7e5", 0},
+                     {"go depth 9", 0},
+                     {"isready", 2000},
+                     {"setoption name Hash value 16", 0},
+                     {"debug on", 0},
+                     {"no such command", 0},
+                     {"isready", 0},
+                     {"quit", 500}});
   EXPECT_EQ(r.status, 0);
   size_t id = r.out.find("(kova)1. \nid name Kova1.0\nid author "), ok = r.out.find("uciok\n");
   ASSERT_NE(id, npos) << r.out;
@@ -194,13 +244,15 @@ TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
   // move, whatever lines follow.
   EXPECT_EQ(count(after, "bestmove "), 1) << after;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(after, m, std::regex(R"(bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])\n)")))
+  ASSERT_TRUE(std::regex_search(
+      after, m, std::regex(R"(bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])\n)")))
       << after;
   // The last completed iteration is depth 9, and the reported line starts
   // with the move played; the move is not made on the board.
   std::string info;
   std::regex line(R"(info depth (\d+) [^\n]* pv ([a-h1-8]+) ([a-h1-8]+))");
-  for (auto it = std::sregex_iterator(after.begin(), after.end(), line); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), line);
+       it != std::sregex_iterator(); ++it)
     info = (*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str();
   EXPECT_EQ(info, "9 " + m[1].str() + " " + m[2].str());
   EXPECT_EQ(count(after, "readyok\n"), 3);
@@ -212,20 +264,24 @@ TEST_P(Protocols, UciPositionFenMovesAndIllegalMoveEndsTheList) {
   // move, with a new queen against the bare king.
   RunResult r = run({{"uci", 0},
                      {"position fen 7k/P7/8/8/8/8/8/K7 w - - 0 1 moves a7a8q h8h7 zz e2e4", 0},
-                     {"go depth 6", 0}, {"quit", 2000}});
+                     {"go depth 6", 0},
+                     {"quit", 2000}});
   EXPECT_EQ(r.status, 0);
   // A white move of the queen or the king, and a winning score.
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(bestmove ([a-h][1-8])[a-h][1-8])"))) << r.out;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(bestmove ([a-h][1-8])[a-h][1-8])")))
+      << r.out;
   EXPECT_TRUE(m[1] == "a8" || m[1] == "a1") << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(score (cp [1-9]\d+|mate \d+))"))) << r.out;
 }
 
 TEST_P(Protocols, UciGoWithoutALegalMoveStillAnswersBestmove) {
   // White is checkmated: the interface still gets its bestmove line.
-  RunResult r = run({{"uci", 0},
-                     {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
-                     {"go depth 4", 0}, {"quit", 1000}});
+  RunResult r =
+      run({{"uci", 0},
+           {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
+           {"go depth 4", 0},
+           {"quit", 1000}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("bestmove 0000\n"), npos) << r.out;
 }
@@ -249,10 +305,15 @@ TEST_P(Protocols, UciPositionLongerThanAnInputLine) {
 
 TEST_P(Protocols, UciInfiniteRunsUntilStopAndIsreadyDoesNotStopIt) {
   // A mate in one ends the iterations at once (within the output minimum,
-  // so silently), but an infinite search still waits for stop: the readyok sent after a second comes before bestmove,
-  // and there is exactly one bestmove, after stop.
-  RunResult r = run({{"uci", 0}, {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0},
-                     {"go infinite", 0}, {"isready", 1000}, {"stop", 500}, {"isready", 500}, {"quit", 200}});
+  // so silently), but an infinite search still waits for stop: the readyok sent after a second
+  // comes before bestmove, and there is exactly one bestmove, after stop.
+  RunResult r = run({{"uci", 0},
+                     {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0},
+                     {"go infinite", 0},
+                     {"isready", 1000},
+                     {"stop", 500},
+                     {"isready", 500},
+                     {"quit", 200}});
   EXPECT_EQ(r.status, 0);
   size_t ready = r.out.find("readyok\n"), best = r.out.find("bestmove a1a8");
   ASSERT_NE(ready, npos) << r.out;
@@ -266,8 +327,11 @@ TEST_P(Protocols, UciPonderhitFinishesTheSearchOnTheClock) {
   // Pondering has no time limit: the search still runs after a second.
   // After ponderhit the two-second clock (soft limit 31 ms, hard 125 ms)
   // ends it long before the last isready, three seconds on.
-  RunResult r = run({{"uci", 0}, {"position startpos moves e2e4 e7e5", 0},
-                     {"go ponder wtime 2000 btime 2000", 0}, {"isready", 1000}, {"ponderhit", 300},
+  RunResult r = run({{"uci", 0},
+                     {"position startpos moves e2e4 e7e5", 0},
+                     {"go ponder wtime 2000 btime 2000", 0},
+                     {"isready", 1000},
+                     {"ponderhit", 300},
                      {"isready", 3000}});
   size_t first = r.out.find("readyok\n"), best = r.out.find("bestmove "),
          second = r.out.find("readyok\n", first + 1);
@@ -279,8 +343,11 @@ TEST_P(Protocols, UciPonderhitFinishesTheSearchOnTheClock) {
 }
 
 TEST_P(Protocols, UciStopDuringPonderReportsTheMove) {
-  RunResult r = run({{"uci", 0}, {"position startpos", 0}, {"go ponder wtime 1000 btime 1000", 0},
-                     {"stop", 800}, {"isready", 300}});
+  RunResult r = run({{"uci", 0},
+                     {"position startpos", 0},
+                     {"go ponder wtime 1000 btime 1000", 0},
+                     {"stop", 800},
+                     {"isready", 300}});
   size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
   ASSERT_NE(best, npos) << r.out;
   ASSERT_NE(ready, npos);
@@ -290,10 +357,13 @@ TEST_P(Protocols, UciStopDuringPonderReportsTheMove) {
 // Which of two isready lines, written at the given moments after "go", are
 // answered before the best move: the search must still run at the first and
 // be over at the second.
-void expect_search_ends_between(const char *program, const TempDir &dir, const std::string &go, int early_ms,
-                                int late_ms) {
+void expect_search_ends_between(const char *program, const TempDir &dir, const std::string &go,
+                                int early_ms, int late_ms) {
   RunResult r = run_program(program, dir,
-                            {{"uci", 0}, {"position startpos", 0}, {go, 0}, {"isready", early_ms},
+                            {{"uci", 0},
+                             {"position startpos", 0},
+                             {go, 0},
+                             {"isready", early_ms},
                              {"isready", late_ms - early_ms}},
                             20000);
   size_t first = r.out.find("readyok\n"), best = r.out.find("bestmove ");
@@ -316,9 +386,12 @@ TEST_P(Protocols, UciIncrementAndMovesToGoLengthenTheAllotment) {
   // one move to go 1111 ms, so the search still runs at 0.9 s. A clock
   // that is the opponent's (the increment of the other side) changes
   // nothing.
-  expect_search_ends_between(GetParam(), dir, "go wtime 10000 btime 10000 winc 4000 binc 0", 900, 6000);
+  expect_search_ends_between(GetParam(), dir, "go wtime 10000 btime 10000 winc 4000 binc 0", 900,
+                             6000);
   expect_search_ends_between(GetParam(), dir, "go wtime 10000 btime 10000 movestogo 1", 900, 6000);
-  RunResult r = run({{"uci", 0}, {"position startpos", 0}, {"go wtime 10000 btime 10000 winc 0 binc 4000", 0},
+  RunResult r = run({{"uci", 0},
+                     {"position startpos", 0},
+                     {"go wtime 10000 btime 10000 winc 0 binc 4000", 0},
                      {"isready", 900}});
   size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
   ASSERT_NE(best, npos) << r.out;
@@ -329,8 +402,13 @@ TEST_P(Protocols, UciIncrementAndMovesToGoLengthenTheAllotment) {
 // --------------------------------------------------------------- console
 
 TEST_P(Protocols, ConsoleAnalysisPromptsAndRestartsAfterMoves) {
-  RunResult r = run({{"notation coord", 0}, {"analyze", 0}, {"e2e4", 1000}, {"display", 1000},
-                     {"exit", 200}, {"display", 200}, {"exit", 200}});
+  RunResult r = run({{"notation coord", 0},
+                     {"analyze", 0},
+                     {"e2e4", 1000},
+                     {"display", 1000},
+                     {"exit", 200},
+                     {"display", 200},
+                     {"exit", 200}});
   EXPECT_EQ(r.status, 0);
   size_t first = r.out.find("(kova.analyze)1. "), second = r.out.find("(kova.analyze)1... ");
   ASSERT_NE(first, npos) << r.out;
@@ -366,8 +444,9 @@ TEST_P(Protocols, SetfenReadsTheNumberedLineOfAFile) {
   EXPECT_EQ(last_board(r.out), last_board(expected.out)) << r.out;
   EXPECT_NE(r.out.find("(kova)1... "), npos);
   // A line past the end changes nothing; errors leave the position too.
-  RunResult past = run(lines({"setfen positions.epd 2", "setfen positions.epd 9", "setfen missing.epd 1",
-                              "setfen positions.epd", "setfen positions.epd 0", "display", "exit"}));
+  RunResult past =
+      run(lines({"setfen positions.epd 2", "setfen positions.epd 9", "setfen missing.epd 1",
+                 "setfen positions.epd", "setfen positions.epd 0", "display", "exit"}));
   EXPECT_EQ(last_board(past.out), last_board(expected.out)) << past.out;
   EXPECT_NE(past.err.find("missing.epd: "), npos) << past.err;
   EXPECT_NE(past.out.find("Usage: setfen fen_file position_number\n"), npos);
@@ -380,7 +459,8 @@ TEST_P(Protocols, SetfenReadsTheNumberedLineOfAFile) {
 TEST_P(Protocols, HelpListsTheProtocolCommands) {
   RunResult r = run(lines({"help", "exit"}));
   EXPECT_NE(r.out.find("analyze       enter analysis mode\n"), npos) << r.out;
-  EXPECT_NE(r.out.find("setfen        sets up a FEN position from a file, given a line number\n"), npos);
+  EXPECT_NE(r.out.find("setfen        sets up a FEN position from a file, given a line number\n"),
+            npos);
   EXPECT_EQ(r.out.find("uci "), npos);  // "uci" has no help text
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 struct RulesConsole : testing::TestWithParam<const char *> {
   TempDir dir;
-  RunResult run(const std::vector<std::string> &input) { return run_program(GetParam(), dir, lines(input)); }
+  RunResult run(const std::vector<std::string> &input) {
+    return run_program(GetParam(), dir, lines(input));
+  }
 };
 
 int count_of(const std::string &text, const std::string &what) {
@@ -35,8 +37,8 @@ TEST_P(RulesConsole, PerftAndDivide) {
 // Fool's mate typed in SAN with the engine playing neither side: the result
 // is announced once, the engine never moves, and undo reopens the game.
 TEST_P(RulesConsole, FoolsMateAndUndo) {
-  RunResult r = run({"force", "notation san", "f3", "e5", "g4", "Qh4", "moves", "undo", "moves", "Qh4", "undo",
-                     "undo", "undo", "undo", "undo", "exit"});
+  RunResult r = run({"force", "notation san", "f3", "e5", "g4", "Qh4", "moves", "undo", "moves",
+                     "Qh4", "undo", "undo", "undo", "undo", "undo", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count_of(r.out, "0-1 {Black mates}\n"), 2) << r.out;
   EXPECT_NE(r.out.find("0 moves: \n"), std::string::npos) << r.out;
@@ -46,8 +48,8 @@ TEST_P(RulesConsole, FoolsMateAndUndo) {
 }
 
 TEST_P(RulesConsole, TypedMovesAndMessages) {
-  RunResult r = run({"force", "notation coord", "e2e4", "e7e5", "Nf3", "g1e2", "notation lsan", "history",
-                     "notation", "exit"});
+  RunResult r = run({"force", "notation coord", "e2e4", "e7e5", "Nf3", "g1e2", "notation lsan",
+                     "history", "notation", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Illegal move (unrecognizable): Nf3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("1. e2-e4\te7-e5\n2. Ng1-e2\n"), std::string::npos) << r.out;

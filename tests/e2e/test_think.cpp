@@ -26,16 +26,18 @@ int count(const std::string &text, const std::string &what) {
 // The move printed after the given prompt, or "" if there is none.
 std::string move_after(const std::string &out, const std::string &prompt) {
   std::smatch m;
-  std::regex re(std::regex_replace(prompt, std::regex(R"([.()])"), R"(\$&)") + "([a-h][1-8][a-h][1-8][NBRQ]?)\n");
+  std::regex re(std::regex_replace(prompt, std::regex(R"([.()])"), R"(\$&)") +
+                "([a-h][1-8][a-h][1-8][NBRQ]?)\n");
   return std::regex_search(out, m, re) ? m[1].str() : "";
 }
 
 TEST_P(Think, AnswersTheFirstMoveOnItsClock) {
   // One minute for the game: the soft limit is 937 ms, the hard 3.748 s.
-  RunResult r = run({{"notation coord", 0}, {"easy", 0}, {"level 0 1 0", 0}, {"e2e4", 0},
-                     {"exit", 6000}});
+  RunResult r =
+      run({{"notation coord", 0}, {"easy", 0}, {"level 0 1 0", 0}, {"e2e4", 0}, {"exit", 6000}});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Time: (us=1:00 them=1:00) soft=0.937 hard=3.748\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Time: (us=1:00 them=1:00) soft=0.937 hard=3.748\n"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Depth          Time     Score   PV (nodes)\n"), std::string::npos);
   EXPECT_NE(r.out.find("search: nodes="), std::string::npos);
   // Black's reply, then White's prompt of move 2.
@@ -45,8 +47,8 @@ TEST_P(Think, AnswersTheFirstMoveOnItsClock) {
 }
 
 TEST_P(Think, FixedDepthPlaysAtThatDepth) {
-  RunResult r = run({{"notation coord", 0}, {"easy", 0}, {"omin 0", 0}, {"sd 5", 0}, {"go", 0},
-                     {"exit", 3000}});
+  RunResult r = run(
+      {{"notation coord", 0}, {"easy", 0}, {"omin 0", 0}, {"sd 5", 0}, {"go", 0}, {"exit", 3000}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("[ 5/"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("[ 6/"), std::string::npos) << r.out;
@@ -56,13 +58,14 @@ TEST_P(Think, FixedDepthPlaysAtThatDepth) {
 }
 
 TEST_P(Think, FindsAndPlaysTheMateInTwo) {
-  RunResult r = run({{"notation coord", 0},
-                     {"easy", 0},
-                     {"omin 0", 0},
-                     {"setboard r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 0},
-                     {"sd 8", 0},
-                     {"go", 0},
-                     {"exit", 3000}});
+  RunResult r =
+      run({{"notation coord", 0},
+           {"easy", 0},
+           {"omin 0", 0},
+           {"setboard r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 0},
+           {"sd 8", 0},
+           {"go", 0},
+           {"exit", 3000}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("[ 8/"), std::string::npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\[ 8/..\] +[0-9.]+ +\+#2   d5f6)"))) << r.out;
@@ -73,9 +76,10 @@ TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
   RunResult r = run({{"bench", 0}, {"new", 700}, {"exit", 500}});
   EXPECT_EQ(r.status, 0);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m,
-                                std::regex("Running benchmark(\\.+)\nTotal nodes=([0-9]+)\nTotal time=[0-9.:]+\n"
-                                           "Nodes per second=[0-9]+\n")))
+  ASSERT_TRUE(std::regex_search(
+      r.out, m,
+      std::regex("Running benchmark(\\.+)\nTotal nodes=([0-9]+)\nTotal time=[0-9.:]+\n"
+                 "Nodes per second=[0-9]+\n")))
       << r.out;
   EXPECT_LT(m[1].length(), 7);
   EXPECT_GT(std::stoull(m[2].str()), 0u);
@@ -87,9 +91,9 @@ TEST_P(Think, LinesTypedWhileThinkingFollowTheirFlags) {
                      {"easy", 0},
                      {"st 10", 0},
                      {"go", 0},
-                     {"rubbish", 400},   // not a command, not a move: an error
-                     {"e7e5", 200},      // a move while thinking on its own move: an error
-                     {"nopost", 200},    // runs at once, the search goes on
+                     {"rubbish", 400},  // not a command, not a move: an error
+                     {"e7e5", 200},     // a move while thinking on its own move: an error
+                     {"nopost", 200},   // runs at once, the search goes on
                      {"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", 300},  // stops the search
                      {"display", 500},
                      {"exit", 200}},
@@ -118,7 +122,8 @@ struct Ponder : Think {
     RunResult r = run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {"exit", 1500}});
     reply = move_after(r.out, "(kova)1... ");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\(kova\)2\. ([a-h][1-8][a-h][1-8]) \(pondering\)\n)")))
+    ASSERT_TRUE(std::regex_search(
+        r.out, m, std::regex(R"(\(kova\)2\. ([a-h][1-8][a-h][1-8]) \(pondering\)\n)")))
         << r.out;
     prediction = m[1].str();
     ASSERT_NE(reply, "");
@@ -126,7 +131,8 @@ struct Ponder : Think {
 };
 
 TEST_P(Ponder, AHitContinuesTheSameSearch) {
-  RunResult r = run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {prediction, 1500}, {"exit", 1500}});
+  RunResult r =
+      run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {prediction, 1500}, {"exit", 1500}});
   EXPECT_EQ(r.status, 0);
   size_t pondering = r.out.find("(kova)2. " + prediction + " (pondering)\n");
   ASSERT_NE(pondering, std::string::npos) << r.out;
@@ -136,7 +142,8 @@ TEST_P(Ponder, AHitContinuesTheSameSearch) {
   std::string next = move_after(after, "(kova)2... ");
   ASSERT_NE(next, "") << r.out;
   size_t moved = after.find("(kova)2... " + next + "\n");
-  EXPECT_EQ(count(after.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1) << r.out;
+  EXPECT_EQ(count(after.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1)
+      << r.out;
   EXPECT_EQ(r.out.find("Illegal move"), std::string::npos);
   EXPECT_EQ(r.out.find("Error."), std::string::npos);
   // It goes on pondering on the move after.
@@ -145,7 +152,8 @@ TEST_P(Ponder, AHitContinuesTheSameSearch) {
 
 TEST_P(Ponder, AMissEndsThePonderingAndPlaysTheMove) {
   std::string other = prediction == "a2a3" ? "h2h3" : "a2a3";
-  RunResult r = run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {other, 1500}, {"exit", 1500}});
+  RunResult r =
+      run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {other, 1500}, {"exit", 1500}});
   EXPECT_EQ(r.status, 0);
   size_t pondering = r.out.find("(pondering)\n");
   ASSERT_NE(pondering, std::string::npos) << r.out;
@@ -158,7 +166,8 @@ TEST_P(Ponder, AMissEndsThePonderingAndPlaysTheMove) {
   std::string next = move_after(rest, "(kova)2... ");
   ASSERT_NE(next, "") << r.out;
   size_t moved = rest.find("(kova)2... " + next + "\n");
-  EXPECT_EQ(count(rest.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1) << r.out;
+  EXPECT_EQ(count(rest.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1)
+      << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Think, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),

@@ -45,17 +45,21 @@ TEST(Attacks, SlidersAndTables) {
 
 // The table lookups agree with a plain ray walk for random occupancies.
 TEST(Attacks, LookupMatchesRayWalk) {
-  static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+  static const int dirs[8][2] = {{1, 0}, {-1, 0},  {0, 1},  {0, -1},
+                                 {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
   uint64_t x = 0x9E3779B97F4A7C15ULL;
   for (int iter = 0; iter < 2000; iter++) {
-    x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
     BITBOARD occ = x & (x >> 3);
     int s = iter & 63;
     BITBOARD rook = 0, bishop = 0;
     for (int d = 0; d < 8; d++) {
       int f = s & 7, r = s >> 3;
       for (;;) {
-        f += dirs[d][0]; r += dirs[d][1];
+        f += dirs[d][0];
+        r += dirs[d][1];
         if (f < 0 || f > 7 || r < 0 || r > 7) break;
         (d < 4 ? rook : bishop) |= sq(r * 8 + f);
         if (occ & sq(r * 8 + f)) break;

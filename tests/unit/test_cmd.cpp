@@ -95,8 +95,8 @@ TEST(CmdTable, CollisionsProbeUpwardAndStopAtTheEnd) {
   ASSERT_GE(shared, 0);
 
   static COMMAND set[6];
-  const char *names[5] = {by_slot[shared][0], by_slot[shared][1], by_slot[shared][2], by_slot[1023][0],
-                          by_slot[1023][1]};
+  const char *names[5] = {by_slot[shared][0], by_slot[shared][1], by_slot[shared][2],
+                          by_slot[1023][0], by_slot[1023][1]};
   for (int i = 0; i < 5; i++) set[i] = {0, names[i], nullptr, CMD_ANYTIME, record_args};
   set[5] = {0, nullptr, nullptr, 0, nullptr};
   COMMAND *saved_set = commands[PROTOCOL_TUNE];
@@ -151,9 +151,9 @@ TEST_F(Dispatch, FlagsRefuseCommandsDuringASearch) {
     const char *line;
     int result;
   } cases[] = {
-      {ENGINE_IDLE, "idle", 1},          {ENGINE_THINKING, "idle", 2},
-      {ENGINE_ANALYZING, "idle", 2},     {ENGINE_PONDERING, "idle", 2},
-      {ENGINE_THINKING, "notponder", 1}, {ENGINE_INFINITE, "notponder", 1},
+      {ENGINE_IDLE, "idle", 1},           {ENGINE_THINKING, "idle", 2},
+      {ENGINE_ANALYZING, "idle", 2},      {ENGINE_PONDERING, "idle", 2},
+      {ENGINE_THINKING, "notponder", 1},  {ENGINE_INFINITE, "notponder", 1},
       {ENGINE_PONDERING, "notponder", 2}, {ENGINE_PONDERING, "rec", 1},
   };
   for (auto &c : cases) {

@@ -332,14 +332,14 @@ TEST_F(Eval, PassedPawnScore) {
     int color;
     int expected;
   } cases[] = {
-      {"4k3/P7/8/8/8/8/8/4K3 w - -", WHITE, 400},       // walks to a8: 100 x 4
-      {"1k6/P7/8/8/8/8/8/4K3 w - -", WHITE, 100},       // a8 guarded by the king
-      {"r3k3/P7/8/8/8/8/8/R3K3 w - -", WHITE, 200},     // blocked, rook behind
-      {"r3k3/P7/8/8/8/8/8/4K3 w - -", WHITE, 100},      // blocked, no rook
-      {"4k3/8/8/3P4/8/8/8/4K3 w - -", WHITE, 60},       // d6 free, d7 guarded
-      {"4k3/8/8/3PP3/8/8/8/4K3 w - -", WHITE, 240},     // each 30 + 30 x 3
-      {"4k3/8/8/8/3pp3/8/8/4K3 b - -", BLACK, 240},     // the same for Black
-      {"4k3/8/8/3P4/2P5/8/8/4K3 w - -", WHITE, 200},    // c4 runs: 20 x 4; d5 backed: 30 + 30 x 3
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", WHITE, 400},     // walks to a8: 100 x 4
+      {"1k6/P7/8/8/8/8/8/4K3 w - -", WHITE, 100},     // a8 guarded by the king
+      {"r3k3/P7/8/8/8/8/8/R3K3 w - -", WHITE, 200},   // blocked, rook behind
+      {"r3k3/P7/8/8/8/8/8/4K3 w - -", WHITE, 100},    // blocked, no rook
+      {"4k3/8/8/3P4/8/8/8/4K3 w - -", WHITE, 60},     // d6 free, d7 guarded
+      {"4k3/8/8/3PP3/8/8/8/4K3 w - -", WHITE, 240},   // each 30 + 30 x 3
+      {"4k3/8/8/8/3pp3/8/8/4K3 b - -", BLACK, 240},   // the same for Black
+      {"4k3/8/8/3P4/2P5/8/8/4K3 w - -", WHITE, 200},  // c4 runs: 20 x 4; d5 backed: 30 + 30 x 3
   };
   for (const Case &c : cases) {
     initialize_board(c.fen);
@@ -453,7 +453,8 @@ TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
   // Scramble everything, then replay the text line by line.
   srand(5);
   for (int n = 0; eval_parameter[n].value; n++)
-    for (int j = 0; j < param_element_count(&eval_parameter[n]); j++) eval_parameter[n].value[j] = (int16_t)rand();
+    for (int j = 0; j < param_element_count(&eval_parameter[n]); j++)
+      eval_parameter[n].value[j] = (int16_t)rand();
   size_t start = 0, lines = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -45,7 +45,8 @@ TEST_F(EvalTool, FlipMirrorsThePositionAndTwiceRestoresIt) {
   struct Case {
     const char *fen, *mirrored;
   } cases[] = {
-      {"r3k2r/ppp2ppp/2n5/3pP3/8/5N2/PPP2PPP/R3K2R w Kq d6", "r3k2r/ppp2ppp/5n2/8/3Pp3/2N5/PPP2PPP/R3K2R b Qk d3"},
+      {"r3k2r/ppp2ppp/2n5/3pP3/8/5N2/PPP2PPP/R3K2R w Kq d6",
+       "r3k2r/ppp2ppp/5n2/8/3Pp3/2N5/PPP2PPP/R3K2R b Qk d3"},
       {"4k3/8/8/8/8/8/8/R3K3 b Q -", "r3k3/8/8/8/8/8/8/4K3 w q -"},
   };
   for (const Case &c : cases) {

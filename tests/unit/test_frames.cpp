@@ -24,7 +24,8 @@ TEST(SearchCall, FullWidthAndQuiescenceChildren) {
   EXPECT_EQ(child->first, list);
   EXPECT_EQ(child->next, list);
   EXPECT_EQ(child->last, list);
-  EXPECT_EQ(child->best_move_number | child->phase | child->moves | child->threat | child->move_made, 0);
+  EXPECT_EQ(
+      child->best_move_number | child->phase | child->moves | child->threat | child->move_made, 0);
   EXPECT_EQ(child->hash_move, 0u);
   EXPECT_EQ(child->move, 0u);
   EXPECT_EQ(child->id, id);

@@ -108,8 +108,7 @@ TEST_F(Hash, BoundsNarrowTheWindowOrCutOff) {
       {HASH_UPPER, 150, -20, 100, 0, -20, 100},  // above beta: nothing learnt
       {HASH_LOWER, 30, -20, 100, 0, 30, 100},    // raises alpha
       {HASH_LOWER, 120, -20, 100, 1, 120, 100},  // at or above beta: cutoff
-      {HASH_LOWER, -30, -20, 100, 0, -20, 100},
-      {HASH_EXACT, 7, -20, 100, 1, 7, 100},
+      {HASH_LOWER, -30, -20, 100, 0, -20, 100}, {HASH_EXACT, 7, -20, 100, 1, 7, 100},
   };
   for (auto &c : cases) {
     hash_clear();

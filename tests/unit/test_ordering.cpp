@@ -6,7 +6,9 @@
 namespace {
 
 constexpr int sq(char file, int rank) { return (rank - 1) * 8 + (file - 'a'); }
-MOVE mv(char f1, int r1, char f2, int r2, int promo = 0) { return MAKE_MOVE(sq(f1, r1), sq(f2, r2), promo); }
+MOVE mv(char f1, int r1, char f2, int r2, int promo = 0) {
+  return MAKE_MOVE(sq(f1, r1), sq(f2, r2), promo);
+}
 
 struct Picked {
   MOVE move;
@@ -92,7 +94,7 @@ TEST_F(Ordering, CounterMoveIgnoredAtRootAndInvalidTableMovesRejected) {
   initialize_board(nullptr);
   counter_move[WHITE][0][1] = mv('g', 1, 'f', 3);
   SEARCH_BLOCK *f = node(0, 0);
-  f->hash_move = mv('e', 2, 'e', 5);       // not a legal pawn step
+  f->hash_move = mv('e', 2, 'e', 5);          // not a legal pawn step
   board.threat_move[0] = mv('e', 7, 'e', 5);  // a black move
   std::vector<Picked> picked = drain(f);
   ASSERT_EQ(picked.size(), 20u);

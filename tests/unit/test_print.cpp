@@ -46,7 +46,8 @@ TEST(Formatter, MoveConversionsTakeWidthAndLists) {
 
 TEST(Formatter, StandardAndEngineConversions) {
   CoordinateNotation coordinate;
-  EXPECT_EQ(fmt("%i %+i %02i %x %u %c %s %%", 42, 7, 5, 255, 3u, 'k', "text"), "42 +7 05 ff 3 k text %");
+  EXPECT_EQ(fmt("%i %+i %02i %x %u %c %s %%", 42, 7, 5, 255, 3u, 'k', "text"),
+            "42 +7 05 ff 3 k text %");
   EXPECT_EQ(fmt("%.1f%%", 12.345), "12.3%");
   EXPECT_EQ(fmt("%*s|", 6, "ab"), "    ab|");
   EXPECT_EQ(fmt("%-10L|", (uint64_t)12345678901ULL), "12345678901|");
@@ -139,10 +140,18 @@ TEST(Builders, ValueString) {
     int value;
     const char *console, *uci;
   } cases[] = {
-      {MATE - 1, "+#1", "mate 1"},   {MATE - 2, "+#1", "mate 1"},     {MATE - 3, "+#2", "mate 2"},
-      {MATE - 128, "+#64", "mate 64"}, {-(MATE - 2), "-#1", "mate -1"}, {-(MATE - 1), "-#0", "mate -0"},
-      {-(MATE - 4), "-#2", "mate -2"}, {25, "+0.25", "cp 25"},        {0, "+0.00", "cp 0"},
-      {-150, "-1.50", "cp -150"},   {32638, "+326.38", "cp 32638"},  {-32638, "-326.38", "cp -32638"},
+      {MATE - 1, "+#1", "mate 1"},
+      {MATE - 2, "+#1", "mate 1"},
+      {MATE - 3, "+#2", "mate 2"},
+      {MATE - 128, "+#64", "mate 64"},
+      {-(MATE - 2), "-#1", "mate -1"},
+      {-(MATE - 1), "-#0", "mate -0"},
+      {-(MATE - 4), "-#2", "mate -2"},
+      {25, "+0.25", "cp 25"},
+      {0, "+0.00", "cp 0"},
+      {-150, "-1.50", "cp -150"},
+      {32638, "+326.38", "cp 32638"},
+      {-32638, "-326.38", "cp -32638"},
   };
   for (auto &c : cases) {
     protocol = PROTOCOL_CONSOLE;
@@ -158,8 +167,9 @@ TEST(Builders, TimeStringBoundaries) {
   struct {
     int ms;
     const char *text;
-  } cases[] = {{0, "0.000"},         {59999, "59.999"},   {60000, "1:00"},    {61999, "1:01"},
-               {3599999, "59:59"},   {3600000, "1:00:00"}, {3661000, "1:01:01"}, {36000000, "10:00:00"}};
+  } cases[] = {{0, "0.000"},         {59999, "59.999"},     {60000, "1:00"},
+               {61999, "1:01"},      {3599999, "59:59"},    {3600000, "1:00:00"},
+               {3661000, "1:01:01"}, {36000000, "10:00:00"}};
   for (auto &c : cases) EXPECT_STREQ(time_string(c.ms), c.text) << c.ms;
 }
 
@@ -200,8 +210,9 @@ TEST(Builders, Bitboards) {
                "    a b c d e f g h\n");
   std::string two = two_bitboards_string(1ULL << 56, 1ULL << 7);
   EXPECT_EQ(two.substr(0, two.find('\n') + 1), " 8  1 0 0 0 0 0 0 0 \t0 0 0 0 0 0 0 0 \n");
-  EXPECT_NE(two.find(" 1  0 0 0 0 0 0 0 0 \t0 0 0 0 0 0 0 1 \n    A B C D E F G H \tA B C D E F G H\n"),
-            std::string::npos);
+  EXPECT_NE(
+      two.find(" 1  0 0 0 0 0 0 0 0 \t0 0 0 0 0 0 0 1 \n    A B C D E F G H \tA B C D E F G H\n"),
+      std::string::npos);
   EXPECT_STREQ(bitboard_hex_string(0xFFULL << 56), "0xff00000000000000");
   EXPECT_STREQ(bitboard_hex_string(0x80000001ULL << 16), "0x0000800000010000");
 }

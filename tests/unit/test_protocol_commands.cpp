@@ -101,8 +101,8 @@ TEST_F(ProtocolCommands, PositionPlaysMovesUntilTheFirstIllegalOne) {
   notation = 0;
   run("position startpos moves e2e4 e7e5 e1e3 g1f3");
   EXPECT_EQ(board.side_tm, WHITE);
-  EXPECT_EQ(board.piece[28], PAWN);  // e4
-  EXPECT_EQ(board.piece[6], KNIGHT);                          // g1 still there
+  EXPECT_EQ(board.piece[28], PAWN);   // e4
+  EXPECT_EQ(board.piece[6], KNIGHT);  // g1 still there
   // The engine plays neither side until "go".
   EXPECT_EQ(kova_side, EMPTY);
   run("position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8n");
@@ -118,7 +118,8 @@ TEST_F(ProtocolCommands, UciSwitchesProtocolAndNotation) {
   run("uci");
   EXPECT_EQ(protocol, PROTOCOL_UCI);
   EXPECT_EQ(notation, 0);
-  EXPECT_EQ(capture.text(), "\nid name Kova" KOVA_VERSION "\nid author the Kova developers\nuciok\n");
+  EXPECT_EQ(capture.text(),
+            "\nid name Kova" KOVA_VERSION "\nid author the Kova developers\nuciok\n");
   // The UCI set is in force: "isready" is a command, "analyze" is not.
   run("isready");
   EXPECT_EQ(ping, 1);

@@ -12,8 +12,8 @@
 namespace {
 
 TEST(Remainder, AgreesWithTheRemainderOperator) {
-  const uint64_t divisors[] = {1,          2,          3,          7,           16384,
-                               32768,      43690,      1000003,    0xFFFFFFFFu, 0x100000001ULL,
+  const uint64_t divisors[] = {1,          2,         3,       7,           16384,
+                               32768,      43690,     1000003, 0xFFFFFFFFu, 0x100000001ULL,
                                1ULL << 63, ~0ULL - 1, ~0ULL};
   std::mt19937_64 random(7);
   for (uint64_t d : divisors) {

@@ -129,11 +129,11 @@ TEST(RulesMake, RefusedMovesLeaveNoTrace) {
     const char *fen;
     MOVE move;
   } cases[] = {
-      {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 5 9", MAKE_MOVE(12, 29, 0)},    // pinned knight
-      {"4k3/8/8/8/8/8/3r4/4K3 w - - 5 9", MAKE_MOVE(4, 3, 0)},        // Kd1 onto the rook's file
-      {"4k3/8/8/8/8/8/8/r3K3 w - - 5 9", MAKE_MOVE(4, 5, 0)},         // along the checking rank
-      {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 9", MAKE_MOVE(36, 43, 0)},     // ep exposes the rank
-      {"8/8/8/8/8/4k3/8/4K3 w - - 5 9", MAKE_MOVE(4, 12, 0)},         // next to the other king
+      {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 5 9", MAKE_MOVE(12, 29, 0)},  // pinned knight
+      {"4k3/8/8/8/8/8/3r4/4K3 w - - 5 9", MAKE_MOVE(4, 3, 0)},      // Kd1 onto the rook's file
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 5 9", MAKE_MOVE(4, 5, 0)},       // along the checking rank
+      {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 9", MAKE_MOVE(36, 43, 0)},   // ep exposes the rank
+      {"8/8/8/8/8/4k3/8/4K3 w - - 5 9", MAKE_MOVE(4, 12, 0)},       // next to the other king
   };
   for (auto &c : cases) {
     initialize_board(c.fen);
@@ -251,10 +251,10 @@ TEST(RulesMake, SetupFieldsWithoutTheirPieces) {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", 20},  // own pawns behind e3
       {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", 6},                            // no pawn on e5
       {"4k3/8/4n3/3P4/8/8/8/4K3 w - e6 0 1", 7},                          // e6 occupied: only dxe6
-      {"4k3/8/8/8/3p4/8/4P3/4K3 b - e2 0 1", 6},                          // own pawn on the ep square
-      {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", 15},                             // king not on e1
-      {"4k3/8/8/8/8/8/8/4K1N1 w K - 0 1", 8},                             // no rook on h1
-      {"r3k3/8/8/8/8/8/8/4K3 b kq - 0 1", 16},                            // no h8 rook; O-O-O stays
+      {"4k3/8/8/8/3p4/8/4P3/4K3 b - e2 0 1", 6},  // own pawn on the ep square
+      {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", 15},     // king not on e1
+      {"4k3/8/8/8/8/8/8/4K1N1 w K - 0 1", 8},     // no rook on h1
+      {"r3k3/8/8/8/8/8/8/4K3 b kq - 0 1", 16},    // no h8 rook; O-O-O stays
   };
   for (auto &c : cases) {
     initialize_board(c.fen);

@@ -13,7 +13,8 @@ struct NotationScope {
 };
 
 // Runs fn with output_stream captured and returns what was printed.
-template <class F> std::string captured(F fn) {
+template <class F>
+std::string captured(F fn) {
   FILE *out = tmpfile();
   FILE *saved = output_stream;
   output_stream = out;
@@ -113,7 +114,8 @@ TEST(RulesNotation, ParseSan) {
   EXPECT_EQ(parse("xc3"), 0u);  // two pawns take on c3
   EXPECT_EQ(parse("c3", 2), 0);
   initialize_board("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  for (const char *text : {"O-O", "0-0", "o-o", "O-O+"}) EXPECT_EQ(parse(text), MAKE_MOVE(4, 6, 0)) << text;
+  for (const char *text : {"O-O", "0-0", "o-o", "O-O+"})
+    EXPECT_EQ(parse(text), MAKE_MOVE(4, 6, 0)) << text;
   EXPECT_EQ(parse("O-O-O"), MAKE_MOVE(4, 2, 0));
   initialize_board("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
   EXPECT_EQ(parse("0-0-0"), MAKE_MOVE(60, 58, 0));
@@ -208,7 +210,8 @@ TEST(RulesGame, CheckResult) {
   // Three repetitions: the third occurrence of the start position.
   initialize_board(nullptr);
   for (int i = 0; i < 2; i++)
-    for (MOVE m : {MAKE_MOVE(6, 21, 0), MAKE_MOVE(62, 45, 0), MAKE_MOVE(21, 6, 0), MAKE_MOVE(45, 62, 0)})
+    for (MOVE m :
+         {MAKE_MOVE(6, 21, 0), MAKE_MOVE(62, 45, 0), MAKE_MOVE(21, 6, 0), MAKE_MOVE(45, 62, 0)})
       ASSERT_TRUE(make_move(m));
   EXPECT_EQ(captured([] { check_result(1); }), "1/2-1/2 {Three repetitions}\n");
   initialize_board(nullptr);

@@ -42,7 +42,8 @@ const PerftCase kCases[] = {
 TEST(RulesPerft, PublishedCounts) {
   for (const PerftCase &c : kCases) {
     initialize_board(c.fen);
-    EXPECT_EQ(perft(c.depth, board.move_stack), c.count) << (c.fen ? c.fen : "start") << " d" << c.depth;
+    EXPECT_EQ(perft(c.depth, board.move_stack), c.count)
+        << (c.fen ? c.fen : "start") << " d" << c.depth;
     EXPECT_EQ(board.game_entry, board.game_history);
   }
   initialize_board(nullptr);
@@ -64,15 +65,16 @@ static uint64_t plain_perft(int depth, MOVE *list) {
 TEST(RulesPerft, EvasionsMatchFilteredMoves) {
   const char *fens[] = {
       "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // mated
-      "4k3/8/8/8/1b6/8/3P4/4K2R w K - 0 1",                          // check by bishop
-      "4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1",                          // rook next to king
-      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",                           // checking pawn, ep
-      "4k3/8/8/8/8/5n2/8/4K1r1 w - - 0 1",                           // double check
+      "4k3/8/8/8/1b6/8/3P4/4K2R w K - 0 1",                             // check by bishop
+      "4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1",                             // rook next to king
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",                              // checking pawn, ep
+      "4k3/8/8/8/8/5n2/8/4K1r1 w - - 0 1",                              // double check
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
   };
   for (const char *fen : fens) {
     initialize_board(fen);
-    for (int d = 1; d <= 3; d++) EXPECT_EQ(perft(d, board.move_stack), plain_perft(d, board.move_stack)) << fen;
+    for (int d = 1; d <= 3; d++)
+      EXPECT_EQ(perft(d, board.move_stack), plain_perft(d, board.move_stack)) << fen;
   }
   initialize_board(nullptr);
 }

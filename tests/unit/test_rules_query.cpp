@@ -40,7 +40,8 @@ TEST(RulesQuery, AttacksAndCheck) {
   initialize_board(nullptr);
   EXPECT_EQ(check_squares(), 0u);
   EXPECT_EQ(in_check(), 0);
-  EXPECT_EQ(attack_squares(sq("f3"), WHITE), mask_bb[sq("e2")] | mask_bb[sq("g2")] | mask_bb[sq("g1")]);
+  EXPECT_EQ(attack_squares(sq("f3"), WHITE),
+            mask_bb[sq("e2")] | mask_bb[sq("g2")] | mask_bb[sq("g1")]);
   EXPECT_EQ(is_attacked(sq("e4"), WHITE), 0);
   play("f2f3 e7e5 g2g4 d8h4");
   EXPECT_EQ(check_squares(), mask_bb[sq("h4")]);

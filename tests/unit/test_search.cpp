@@ -232,7 +232,7 @@ TEST_F(Search, StopInTheMiddleOfAnIterationKeepsTheBestMoveFound) {
   EXPECT_EQ(board.pv[0][0], best->move);
   EXPECT_EQ(best->line[0], best->move);
   VALUE expected = best_score_by_depth[iteration] != NO_VALUE ? best_score_by_depth[iteration]
-                                                               : best_score_by_depth[iteration - 1];
+                                                              : best_score_by_depth[iteration - 1];
   EXPECT_EQ(last_root_score, expected);
   // The predicted reply is the second move of the line.
   EXPECT_EQ(ponder_move, MOVE_BITS(board.pv[0][1]));

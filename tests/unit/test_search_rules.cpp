@@ -144,12 +144,12 @@ TEST_F(Clock, TimeLimitsFromTheClock) {
     int moves, base, increment, remaining, soft, hard;
   };
   const Case cases[] = {
-      {0, 300000, 0, 300000, 4687, 18748},  // sudden death: clock / 64
-      {40, 300000, 0, 300000, 1851, 7404},  // 80 plies left: clock / 162
-      {0, 60000, 2000, 60000, 2875, 11500}, // clock / 32 + increment / 2
-      {40, 300000, 0, 50000, 205, 820},     // under a minute: two thirds
-      {0, 300000, 0, 2000, 31, 124},        // soft never above clock / 8
-      {0, 300000, 60000, 3000, 375, 1500},  // clock / 8 and clock / 2 cap it
+      {0, 300000, 0, 300000, 4687, 18748},   // sudden death: clock / 64
+      {40, 300000, 0, 300000, 1851, 7404},   // 80 plies left: clock / 162
+      {0, 60000, 2000, 60000, 2875, 11500},  // clock / 32 + increment / 2
+      {40, 300000, 0, 50000, 205, 820},      // under a minute: two thirds
+      {0, 300000, 0, 2000, 31, 124},         // soft never above clock / 8
+      {0, 300000, 60000, 3000, 375, 1500},   // clock / 8 and clock / 2 cap it
   };
   for (const Case &c : cases) {
     set_time_control(c.moves, c.base, c.increment);

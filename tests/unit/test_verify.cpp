@@ -5,7 +5,9 @@
 namespace {
 
 constexpr int sq(char file, int rank) { return (rank - 1) * 8 + (file - 'a'); }
-MOVE mv(char f1, int r1, char f2, int r2, int promo = 0) { return MAKE_MOVE(sq(f1, r1), sq(f2, r2), promo); }
+MOVE mv(char f1, int r1, char f2, int r2, int promo = 0) {
+  return MAKE_MOVE(sq(f1, r1), sq(f2, r2), promo);
+}
 
 struct ValidityCase {
   const char *fen;
@@ -45,14 +47,17 @@ TEST(MoveIsValid, Cases) {
       {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('a', 7, 'a', 8, QUEEN), 1, "promotion to a queen"},
       {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('a', 7, 'a', 8, KNIGHT), 1, "promotion to a knight"},
       {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('a', 7, 'a', 8, KING), 0, "promotion to a king"},
-      {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('e', 2, 'e', 3, QUEEN), 0, "promotion short of the last rank"},
-      {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('e', 2, 'e', 4, QUEEN), 0, "double push with a promotion"},
+      {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('e', 2, 'e', 3, QUEEN), 0,
+       "promotion short of the last rank"},
+      {"4k3/P7/8/8/8/8/4P3/4K3 w - -", mv('e', 2, 'e', 4, QUEEN), 0,
+       "double push with a promotion"},
       {"4k3/8/8/8/8/4P3/8/4K3 w - -", mv('e', 3, 'e', 5), 0, "double push from the third rank"},
       {"4k3/8/8/8/8/4P3/8/4K3 w - -", mv('e', 3, 'e', 2), 0, "backwards"},
       {"4k3/8/8/8/8/4n3/4P3/4K3 w - -", mv('e', 2, 'e', 4), 0, "double push through a piece"},
       {"4k3/8/8/8/8/4n3/4P3/4K3 w - -", mv('e', 2, 'e', 3), 0, "push onto a piece"},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", mv('e', 5, 'd', 6), 1, "en passant"},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", mv('e', 5, 'f', 6), 0, "diagonal onto an empty non-ep square"},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", mv('e', 5, 'f', 6), 0,
+       "diagonal onto an empty non-ep square"},
       {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", mv('e', 4, 'd', 5), 1, "pawn capture"},
       {"4k3/4p3/8/8/8/8/8/4K3 b - -", mv('e', 7, 'e', 5), 1, "black double push"},
       {"4k3/4p3/8/8/8/8/8/4K3 b - -", mv('e', 7, 'e', 8), 0, "black pawn backwards"},
@@ -135,7 +140,8 @@ TEST(Verify, ReportsEachCorruptedField) {
   int differences = 0;
   std::string text = printed_compare(&differences);
   EXPECT_EQ(differences, 3);
-  size_t occ = text.find("occupied_bb"), count = text.find("piece_count[black]: 7 8"), key = text.find("hashkey");
+  size_t occ = text.find("occupied_bb"), count = text.find("piece_count[black]: 7 8"),
+         key = text.find("hashkey");
   EXPECT_NE(count, std::string::npos);
   EXPECT_LT(occ, count);
   EXPECT_LT(count, key);
