@@ -25,6 +25,10 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The search benchmark of the single-process build; prints "Bench: N".
+bench: build
+	scripts/bench.sh $(BUILD)/kova-single
+
 # Evaluations per second on a fixed set of positions, caches missing.
 eval-bench: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target eval-bench
