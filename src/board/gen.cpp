@@ -98,30 +98,6 @@ static inline MOVE *pieces(MOVE *list, BITBOARD mask, bool with_king) {
   return list;
 }
 
-// Castling needs the right, an empty path and none of the king's three
-// squares attacked; the b-file square need only be empty. The castle field of
-// a position set up from text is taken as given, so the king and the rook are
-// also required on their home squares: make_move moves the rook without
-// looking, and a right without its pieces would corrupt the position.
-template <int C>
-static inline bool castle_pieces_home(int k, int rook) {
-  return k == (C == WHITE ? 4 : 60) && board.piece[rook] == ROOK && board.color[rook] == C;
-}
-
-template <int C>
-static inline bool can_castle_ks(int k) {
-  return (board.castle_rights & (1 << C)) && !(castle_ks_mask[C] & board.occupied_bb) &&
-         castle_pieces_home<C>(k, k + 3) && !is_attacked(k, C ^ 1) && !is_attacked(k + 1, C ^ 1) &&
-         !is_attacked(k + 2, C ^ 1);
-}
-
-template <int C>
-static inline bool can_castle_qs(int k) {
-  return (board.castle_rights & (4 << C)) && !(castle_qs_mask[C] & board.occupied_bb) &&
-         castle_pieces_home<C>(k, k - 4) && !is_attacked(k, C ^ 1) && !is_attacked(k - 1, C ^ 1) &&
-         !is_attacked(k - 2, C ^ 1);
-}
-
 // The en-passant square as a capture target, or nothing. A position set up
 // from text may carry any square in its ep field; only a square on the
 // capturing rank, empty, with an enemy pawn in front of it is a real one.
@@ -156,9 +132,9 @@ static MOVE *gen_moves(MOVE *list) {
   list = pawn_moves<C, PROMOTE_QNRB>(
       list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ, 2 * dir);
   list = pieces<C>(list, ~board.color_bb[C], true);
-  const int k = board.king_square[C];
-  if (can_castle_ks<C>(k)) *list++ = MAKE_MOVE(k, k + 2, 0);
-  if (can_castle_qs<C>(k)) *list++ = MAKE_MOVE(k, k - 2, 0);
+  const int k = C == WHITE ? 4 : 60;  // castling starts from the king's home square
+  if (can_castle(C, true)) *list++ = MAKE_MOVE(k, k + 2, 0);
+  if (can_castle(C, false)) *list++ = MAKE_MOVE(k, k - 2, 0);
   return list;
 }
 
@@ -193,12 +169,12 @@ static MOVE *gen_checks(MOVE *list) {
   }
   // Castling checks when the rook, on its new square and with the king gone
   // from its old one, reaches the enemy king.
-  const int k = board.king_square[C];
-  if (can_castle_ks<C>(k)) {
+  const int k = C == WHITE ? 4 : 60;  // castling starts from the king's home square
+  if (can_castle(C, true)) {
     BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k + 1] | mask_bb[k + 2] | mask_bb[k + 3]);
     if (line_attacks(k + 1, o) & mask_bb[e]) *list++ = MAKE_MOVE(k, k + 2, 0);
   }
-  if (can_castle_qs<C>(k)) {
+  if (can_castle(C, false)) {
     BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k - 1] | mask_bb[k - 2] | mask_bb[k - 4]);
     if (line_attacks(k - 1, o) & mask_bb[e]) *list++ = MAKE_MOVE(k, k - 2, 0);
   }
