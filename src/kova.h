@@ -250,7 +250,7 @@ void initialize_hashkey();
 
 // init.cpp
 void initialize_data();
-void initialize_board(const char *fen);
+int initialize_board(const char *fen);
 void initialize_bitboards();
 extern int kova_side;
 extern int game_over;
