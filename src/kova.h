@@ -68,6 +68,8 @@ enum { MATE = 32767, MATE_BOUND = 32639, NO_VALUE = -32767 };
 enum {
   GAME_HISTORY_SIZE = 1024,
   MOVE_STACK_SIZE = 16384,
+  // The room of one move list: a generator never writes more moves.
+  MOVE_LIST_SIZE = 256,
   MAX_PLY = 128,
 };
 
@@ -250,7 +252,7 @@ void initialize_hashkey();
 
 // init.cpp
 void initialize_data();
-void initialize_board(const char *fen);
+int initialize_board(const char *fen);
 void initialize_bitboards();
 extern int kova_side;
 extern int game_over;
@@ -298,7 +300,7 @@ struct ROOT_MOVE {
   VALUE score;
   MOVE line[MAX_PLY];
 };
-enum { ROOT_MOVE_LIST_SIZE = 256 };
+enum { ROOT_MOVE_LIST_SIZE = MOVE_LIST_SIZE };
 extern ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
 extern int root_move_count;
 extern int next_root_move;

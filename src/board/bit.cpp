@@ -117,13 +117,17 @@ static inline BITBOARD king_neighbours(BITBOARD b) {
   return h | (h << 8) | (h >> 8);
 }
 
+// Each step adds the king neighbours and then removes the blocked squares,
+// the starting squares included: a king standing on a blocked square (in
+// check) still reaches the open squares around it.
 BITBOARD flood_fill_king(BITBOARD b, BITBOARD blocked, int count) {
-  b &= ~blocked;
   if (count == 0) {
-    // Unlimited: every step before the region is complete adds a square, so
-    // it is complete within 63 steps, well inside the 65 allowed. Two steps
-    // per test reach the same region with half the tests.
+    // Unlimited: after the first step the region only grows, and every step
+    // before it is complete adds a square, so it is complete within 64
+    // steps, inside the 65 allowed. Two steps per test reach the same region
+    // with half the tests.
     const BITBOARD open = ~blocked;
+    b = king_neighbours(b) & open;
     for (;;) {
       const BITBOARD one = king_neighbours(b) & open;
       const BITBOARD two = king_neighbours(one) & open;

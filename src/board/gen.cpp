@@ -17,21 +17,28 @@ static inline BITBOARD forward(BITBOARD b) {
 static inline BITBOARD towards_a(BITBOARD b) { return (b >> 1) & NOT_H_FILE; }
 static inline BITBOARD towards_h(BITBOARD b) { return (b << 1) & NOT_A_FILE; }
 
-// The two promotion orders of the generators.
-static inline MOVE *promote_nbrq(MOVE *list, int from, int to) {
-  *list++ = MAKE_MOVE(from, to, KNIGHT);
-  *list++ = MAKE_MOVE(from, to, BISHOP);
-  *list++ = MAKE_MOVE(from, to, ROOK);
-  *list++ = MAKE_MOVE(from, to, QUEEN);
+// Every move is written through put, which stops at the end of the list
+// (limit, MOVE_LIST_SIZE moves from its start): no position that can arise
+// in a game has that many moves, but a position put together otherwise
+// must not write past the list; its surplus moves are dropped.
+static inline MOVE *put(MOVE *list, MOVE *limit, MOVE m) {
+  if (__builtin_expect(list < limit, 1)) *list++ = m;
   return list;
 }
 
-static inline MOVE *promote_qnrb(MOVE *list, int from, int to) {
-  *list++ = MAKE_MOVE(from, to, QUEEN);
-  *list++ = MAKE_MOVE(from, to, KNIGHT);
-  *list++ = MAKE_MOVE(from, to, ROOK);
-  *list++ = MAKE_MOVE(from, to, BISHOP);
-  return list;
+// The two promotion orders of the generators.
+static inline MOVE *promote_nbrq(MOVE *list, MOVE *limit, int from, int to) {
+  list = put(list, limit, MAKE_MOVE(from, to, KNIGHT));
+  list = put(list, limit, MAKE_MOVE(from, to, BISHOP));
+  list = put(list, limit, MAKE_MOVE(from, to, ROOK));
+  return put(list, limit, MAKE_MOVE(from, to, QUEEN));
+}
+
+static inline MOVE *promote_qnrb(MOVE *list, MOVE *limit, int from, int to) {
+  list = put(list, limit, MAKE_MOVE(from, to, QUEEN));
+  list = put(list, limit, MAKE_MOVE(from, to, KNIGHT));
+  list = put(list, limit, MAKE_MOVE(from, to, ROOK));
+  return put(list, limit, MAKE_MOVE(from, to, BISHOP));
 }
 
 // Pawn moves onto the targets in `to_set`, coming from to - offset; on the
@@ -40,7 +47,8 @@ static inline MOVE *promote_qnrb(MOVE *list, int from, int to) {
 enum { PROMOTE_NBRQ, PROMOTE_QNRB, PROMOTE_Q };
 
 template <int C, int ORDER>
-static inline MOVE *pawn_moves(MOVE *list, BITBOARD to_set, int offset, BITBOARD skip_from = 0) {
+static inline MOVE *pawn_moves(MOVE *list, MOVE *limit, BITBOARD to_set, int offset,
+                               BITBOARD skip_from = 0) {
   while (to_set) {
     const int to = bb_first(to_set);
     to_set &= to_set - 1;
@@ -48,21 +56,21 @@ static inline MOVE *pawn_moves(MOVE *list, BITBOARD to_set, int offset, BITBOARD
     if (skip_from && (skip_from & mask_bb[from])) continue;
     if (mask_bb[to] & LAST_RANK[C]) {
       if (ORDER == PROMOTE_NBRQ)
-        list = promote_nbrq(list, from, to);
+        list = promote_nbrq(list, limit, from, to);
       else if (ORDER == PROMOTE_QNRB)
-        list = promote_qnrb(list, from, to);
+        list = promote_qnrb(list, limit, from, to);
       else
-        *list++ = MAKE_MOVE(from, to, QUEEN);
+        list = put(list, limit, MAKE_MOVE(from, to, QUEEN));
     } else {
-      *list++ = MAKE_MOVE(from, to, 0);
+      list = put(list, limit, MAKE_MOVE(from, to, 0));
     }
   }
   return list;
 }
 
-static inline MOVE *piece_moves(MOVE *list, int from, BITBOARD targets) {
+static inline MOVE *piece_moves(MOVE *list, MOVE *limit, int from, BITBOARD targets) {
   while (targets) {
-    *list++ = MAKE_MOVE(from, bb_first(targets), 0);
+    list = put(list, limit, MAKE_MOVE(from, bb_first(targets), 0));
     targets &= targets - 1;
   }
   return list;
@@ -71,55 +79,32 @@ static inline MOVE *piece_moves(MOVE *list, int from, BITBOARD targets) {
 // Knights, bishops, rooks, queens and the king (when `with_king`), each piece
 // ascending, every target in `mask` ascending.
 template <int C>
-static inline MOVE *pieces(MOVE *list, BITBOARD mask, bool with_king) {
+static inline MOVE *pieces(MOVE *list, MOVE *limit, BITBOARD mask, bool with_king) {
   const BITBOARD own = board.color_bb[C], occ = board.occupied_bb;
   for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
     const int from = bb_first(b);
-    list = piece_moves(list, from, knight_moves_bb[from] & mask);
+    list = piece_moves(list, limit, from, knight_moves_bb[from] & mask);
   }
   for (BITBOARD b = board.piece_bb[BISHOP] & own; b; b &= b - 1) {
     const int from = bb_first(b);
-    list = piece_moves(list, from, diag_attacks(from, occ) & mask);
+    list = piece_moves(list, limit, from, diag_attacks(from, occ) & mask);
   }
   for (BITBOARD b = board.piece_bb[ROOK] & own; b; b &= b - 1) {
     const int from = bb_first(b);
-    list = piece_moves(list, from, line_attacks(from, occ) & mask);
+    list = piece_moves(list, limit, from, line_attacks(from, occ) & mask);
   }
   for (BITBOARD b = board.piece_bb[QUEEN] & own; b; b &= b - 1) {
     const int from = bb_first(b);
-    list = piece_moves(list, from, (diag_attacks(from, occ) | line_attacks(from, occ)) & mask);
+    list =
+        piece_moves(list, limit, from, (diag_attacks(from, occ) | line_attacks(from, occ)) & mask);
   }
   if (with_king) {
     for (BITBOARD b = board.piece_bb[KING] & own; b; b &= b - 1) {
       const int from = bb_first(b);
-      list = piece_moves(list, from, king_moves_bb[from] & mask);
+      list = piece_moves(list, limit, from, king_moves_bb[from] & mask);
     }
   }
   return list;
-}
-
-// Castling needs the right, an empty path and none of the king's three
-// squares attacked; the b-file square need only be empty. The castle field of
-// a position set up from text is taken as given, so the king and the rook are
-// also required on their home squares: make_move moves the rook without
-// looking, and a right without its pieces would corrupt the position.
-template <int C>
-static inline bool castle_pieces_home(int k, int rook) {
-  return k == (C == WHITE ? 4 : 60) && board.piece[rook] == ROOK && board.color[rook] == C;
-}
-
-template <int C>
-static inline bool can_castle_ks(int k) {
-  return (board.castle_rights & (1 << C)) && !(castle_ks_mask[C] & board.occupied_bb) &&
-         castle_pieces_home<C>(k, k + 3) && !is_attacked(k, C ^ 1) && !is_attacked(k + 1, C ^ 1) &&
-         !is_attacked(k + 2, C ^ 1);
-}
-
-template <int C>
-static inline bool can_castle_qs(int k) {
-  return (board.castle_rights & (4 << C)) && !(castle_qs_mask[C] & board.occupied_bb) &&
-         castle_pieces_home<C>(k, k - 4) && !is_attacked(k, C ^ 1) && !is_attacked(k - 1, C ^ 1) &&
-         !is_attacked(k - 2, C ^ 1);
 }
 
 // The en-passant square as a capture target, or nothing. A position set up
@@ -144,69 +129,69 @@ static inline BITBOARD capture_targets() {
 }
 
 template <int C>
-static MOVE *gen_moves(MOVE *list) {
+static MOVE *gen_moves(MOVE *list, MOVE *limit) {
   const int dir = C == WHITE ? 8 : -8;
   const BITBOARD occ = board.occupied_bb;
   const BITBOARD f = forward<C>(board.piece_bb[PAWN] & board.color_bb[C]);
   const BITBOARD t = capture_targets<C>();
-  list = pawn_moves<C, PROMOTE_NBRQ>(list, towards_a(f) & t, dir - 1);
-  list = pawn_moves<C, PROMOTE_QNRB>(list, towards_h(f) & t, dir + 1);
+  list = pawn_moves<C, PROMOTE_NBRQ>(list, limit, towards_a(f) & t, dir - 1);
+  list = pawn_moves<C, PROMOTE_QNRB>(list, limit, towards_h(f) & t, dir + 1);
   const BITBOARD single = f & ~occ;
-  list = pawn_moves<C, PROMOTE_QNRB>(list, single, dir);
+  list = pawn_moves<C, PROMOTE_QNRB>(list, limit, single, dir);
   list = pawn_moves<C, PROMOTE_QNRB>(
-      list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ, 2 * dir);
-  list = pieces<C>(list, ~board.color_bb[C], true);
-  const int k = board.king_square[C];
-  if (can_castle_ks<C>(k)) *list++ = MAKE_MOVE(k, k + 2, 0);
-  if (can_castle_qs<C>(k)) *list++ = MAKE_MOVE(k, k - 2, 0);
+      list, limit, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ, 2 * dir);
+  list = pieces<C>(list, limit, ~board.color_bb[C], true);
+  const int k = C == WHITE ? 4 : 60;  // castling starts from the king's home square
+  if (can_castle(C, true)) list = put(list, limit, MAKE_MOVE(k, k + 2, 0));
+  if (can_castle(C, false)) list = put(list, limit, MAKE_MOVE(k, k - 2, 0));
   return list;
 }
 
 template <int C>
-static MOVE *gen_captures(MOVE *list) {
+static MOVE *gen_captures(MOVE *list, MOVE *limit) {
   const int dir = C == WHITE ? 8 : -8;
   const BITBOARD f = forward<C>(board.piece_bb[PAWN] & board.color_bb[C]);
   const BITBOARD t = capture_targets<C>();
-  list = pawn_moves<C, PROMOTE_Q>(list, towards_a(f) & t, dir - 1);
-  list = pawn_moves<C, PROMOTE_Q>(list, towards_h(f) & t, dir + 1);
-  list = pawn_moves<C, PROMOTE_Q>(list, f & ~board.occupied_bb & LAST_RANK[C], dir);
-  return pieces<C>(list, t, true);
+  list = pawn_moves<C, PROMOTE_Q>(list, limit, towards_a(f) & t, dir - 1);
+  list = pawn_moves<C, PROMOTE_Q>(list, limit, towards_h(f) & t, dir + 1);
+  list = pawn_moves<C, PROMOTE_Q>(list, limit, f & ~board.occupied_bb & LAST_RANK[C], dir);
+  return pieces<C>(list, limit, t, true);
 }
 
 template <int C>
-static MOVE *gen_checks(MOVE *list) {
+static MOVE *gen_checks(MOVE *list, MOVE *limit) {
   const int dir = C == WHITE ? 8 : -8;
   const int e = board.king_square[C ^ 1];
   const BITBOARD occ = board.occupied_bb, own = board.color_bb[C];
   const BITBOARD checks = pawn_caps_bb[C ^ 1][e];
   const BITBOARD single = forward<C>(board.piece_bb[PAWN] & own) & ~occ;
-  list = pawn_moves<C, PROMOTE_Q>(list, single & checks & ~LAST_RANK[C], dir);
+  list = pawn_moves<C, PROMOTE_Q>(list, limit, single & checks & ~LAST_RANK[C], dir);
   list = pawn_moves<C, PROMOTE_Q>(
-      list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ & checks, 2 * dir);
+      list, limit, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ & checks, 2 * dir);
   for (int type = KNIGHT; type <= QUEEN; type++) {
     const BITBOARD a = piece_attacks(type, e, occ) & ~occ;
     if (!a) continue;
     for (BITBOARD b = board.piece_bb[type] & own; b; b &= b - 1) {
       const int from = bb_first(b);
-      list = piece_moves(list, from, piece_attacks(type, from, occ) & a);
+      list = piece_moves(list, limit, from, piece_attacks(type, from, occ) & a);
     }
   }
   // Castling checks when the rook, on its new square and with the king gone
   // from its old one, reaches the enemy king.
-  const int k = board.king_square[C];
-  if (can_castle_ks<C>(k)) {
+  const int k = C == WHITE ? 4 : 60;  // castling starts from the king's home square
+  if (can_castle(C, true)) {
     BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k + 1] | mask_bb[k + 2] | mask_bb[k + 3]);
-    if (line_attacks(k + 1, o) & mask_bb[e]) *list++ = MAKE_MOVE(k, k + 2, 0);
+    if (line_attacks(k + 1, o) & mask_bb[e]) list = put(list, limit, MAKE_MOVE(k, k + 2, 0));
   }
-  if (can_castle_qs<C>(k)) {
+  if (can_castle(C, false)) {
     BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k - 1] | mask_bb[k - 2] | mask_bb[k - 4]);
-    if (line_attacks(k - 1, o) & mask_bb[e]) *list++ = MAKE_MOVE(k, k - 2, 0);
+    if (line_attacks(k - 1, o) & mask_bb[e]) list = put(list, limit, MAKE_MOVE(k, k - 2, 0));
   }
   return list;
 }
 
 template <int C>
-static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
+static MOVE *gen_evasions(MOVE *list, MOVE *limit, BITBOARD checkers) {
   const int dir = C == WHITE ? 8 : -8;
   const int k = board.king_square[C];
   const BITBOARD own = board.color_bb[C];
@@ -223,13 +208,13 @@ static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
       if (is_pinned(s, C)) pinned |= mask_bb[s];
     }
     const BITBOARD f = forward<C>(board.piece_bb[PAWN] & own & ~pinned);
-    list = pawn_moves<C, PROMOTE_NBRQ>(list, towards_a(f) & g, dir - 1);
-    list = pawn_moves<C, PROMOTE_QNRB>(list, towards_h(f) & g, dir + 1);
+    list = pawn_moves<C, PROMOTE_NBRQ>(list, limit, towards_a(f) & g, dir - 1);
+    list = pawn_moves<C, PROMOTE_QNRB>(list, limit, towards_h(f) & g, dir + 1);
     const BITBOARD single = f & ~occ;
-    list = pawn_moves<C, PROMOTE_QNRB>(list, single & between, dir);
+    list = pawn_moves<C, PROMOTE_QNRB>(list, limit, single & between, dir);
     list = pawn_moves<C, PROMOTE_QNRB>(
-        list, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ & between, 2 * dir);
-    list = pieces<C>(list, checkers | between, false);
+        list, limit, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ & between, 2 * dir);
+    list = pieces<C>(list, limit, checkers | between, false);
   }
   // King steps, tested with the king already on the new square so that a
   // slider's line through its old square counts.
@@ -237,24 +222,30 @@ static MOVE *gen_evasions(MOVE *list, BITBOARD checkers) {
   const BITBOARD without_king = saved & ~mask_bb[k];
   for (BITBOARD b = king_moves_bb[k] & ~own; b; b &= b - 1) {
     const int s = bb_first(b);
-    if (!attacked_by(s, C ^ 1, without_king | mask_bb[s])) *list++ = MAKE_MOVE(k, s, 0);
+    if (!attacked_by(s, C ^ 1, without_king | mask_bb[s]))
+      list = put(list, limit, MAKE_MOVE(k, s, 0));
   }
   return list;
 }
 
 MOVE *generate_moves(MOVE *list) {
-  return board.side_tm == WHITE ? gen_moves<WHITE>(list) : gen_moves<BLACK>(list);
+  MOVE *limit = list + MOVE_LIST_SIZE;
+  return board.side_tm == WHITE ? gen_moves<WHITE>(list, limit) : gen_moves<BLACK>(list, limit);
 }
 
 MOVE *generate_captures(MOVE *list) {
-  return board.side_tm == WHITE ? gen_captures<WHITE>(list) : gen_captures<BLACK>(list);
+  MOVE *limit = list + MOVE_LIST_SIZE;
+  return board.side_tm == WHITE ? gen_captures<WHITE>(list, limit)
+                                : gen_captures<BLACK>(list, limit);
 }
 
 MOVE *generate_checks(MOVE *list) {
-  return board.side_tm == WHITE ? gen_checks<WHITE>(list) : gen_checks<BLACK>(list);
+  MOVE *limit = list + MOVE_LIST_SIZE;
+  return board.side_tm == WHITE ? gen_checks<WHITE>(list, limit) : gen_checks<BLACK>(list, limit);
 }
 
 MOVE *generate_evasions(MOVE *list, BITBOARD checkers) {
-  return board.side_tm == WHITE ? gen_evasions<WHITE>(list, checkers)
-                                : gen_evasions<BLACK>(list, checkers);
+  MOVE *limit = list + MOVE_LIST_SIZE;
+  return board.side_tm == WHITE ? gen_evasions<WHITE>(list, limit, checkers)
+                                : gen_evasions<BLACK>(list, limit, checkers);
 }

@@ -41,15 +41,25 @@ void initialize_data() {
   pawn_hash_alloc(pawn_hash_size);
 }
 
-static void clear_position() {
+// A position read from FEN text before it is taken over: the square arrays
+// and the fields of the text.
+struct FEN_POSITION {
+  uint8_t piece[64], color[64];
+  int side_tm, castle_rights, ep_square, fifty_count, move_number;
+};
+
+// The cleared position. The side to move is not reset: the side field sets
+// it, and a text without one keeps the current side.
+static void clear_position(FEN_POSITION *pos) {
   for (int s = 0; s < 64; s++) {
-    board.piece[s] = EMPTY;
-    board.color[s] = EMPTY;
+    pos->piece[s] = EMPTY;
+    pos->color[s] = EMPTY;
   }
-  board.castle_rights = 0;
-  board.ep_square = OFF_BOARD;
-  board.fifty_count = 0;
-  board.move_number = 1;
+  pos->side_tm = board.side_tm;
+  pos->castle_rights = 0;
+  pos->ep_square = OFF_BOARD;
+  pos->fifty_count = 0;
+  pos->move_number = 1;
 }
 
 // Reads the decimal digits starting at *p (none gives 0) and leaves *p on the
@@ -65,9 +75,9 @@ static int read_number(const char *&p) {
   return n;
 }
 
-// Parses fen into the cleared board; returns the message of a rejected
+// Parses fen into the cleared position; returns the message of a rejected
 // string, or null when it was accepted.
-static const char *parse_fen(const char *fen, char *message, size_t size) {
+static const char *parse_fen(const char *fen, FEN_POSITION *pos, char *message, size_t size) {
   int field = 0, rank = 7, file = 0;
   for (const char *p = fen; *p; p++) {
     char ch = *p;
@@ -85,8 +95,8 @@ static const char *parse_fen(const char *fen, char *message, size_t size) {
         const char *w = strchr(piece_char[WHITE], ch), *b = strchr(piece_char[BLACK], ch);
         if (ch != '/' && (w || b)) {
           int s = rank * 8 + file;
-          board.piece[s] = (uint8_t)(w ? w - piece_char[WHITE] : b - piece_char[BLACK]);
-          board.color[s] = w ? WHITE : BLACK;
+          pos->piece[s] = (uint8_t)(w ? w - piece_char[WHITE] : b - piece_char[BLACK]);
+          pos->color[s] = w ? WHITE : BLACK;
           file++;
         } else if (ch >= '1' && ch <= '8') {
           // A run of empty squares may not carry past the h-file: that would
@@ -98,19 +108,18 @@ static const char *parse_fen(const char *fen, char *message, size_t size) {
       }
       case 1:
         if (ch == 'w' || ch == 'W') {
-          board.side_tm = WHITE;
+          pos->side_tm = WHITE;
         } else if (ch == 'b' || ch == 'B') {
-          board.side_tm = BLACK;
+          pos->side_tm = BLACK;
         } else {
           snprintf(message, size, "FEN parse error: bad side to move char '%c'\n", ch);
           return message;
         }
-        board.side_ntm = board.side_tm ^ 1;
         break;
       case 2: {
         const char *k = ch ? strchr("KkQq", ch) : nullptr;
         if (k) {
-          board.castle_rights |= 1 << (k - "KkQq");
+          pos->castle_rights |= 1 << (k - "KkQq");
         } else if (ch != '-') {
           snprintf(message, size, "FEN parse error: bad castle status char '%c'\n", ch);
           return message;
@@ -119,7 +128,7 @@ static const char *parse_fen(const char *fen, char *message, size_t size) {
       }
       case 3:
         if (ch >= 'a' && ch <= 'h' && p[1] >= '1' && p[1] <= '8') {
-          board.ep_square = (p[1] - '1') * 8 + (ch - 'a');
+          pos->ep_square = (p[1] - '1') * 8 + (ch - 'a');
           p++;
         } else if (ch != '-') {
           snprintf(message, size, "FEN parse error: bad ep square '%c%c'\n", ch, p[1] ? p[1] : ' ');
@@ -127,10 +136,10 @@ static const char *parse_fen(const char *fen, char *message, size_t size) {
         }
         break;
       case 4:
-        board.fifty_count = read_number(p);
+        pos->fifty_count = read_number(p);
         break;
       case 5:
-        board.move_number = read_number(p);
+        pos->move_number = read_number(p);
         break;
       default:
         break;
@@ -140,31 +149,113 @@ static const char *parse_fen(const char *fen, char *message, size_t size) {
   return nullptr;
 }
 
-static void finish_setup() {
+// Whether the king of colour c is attacked by the other side, on the square
+// arrays alone.
+static bool king_attacked(const FEN_POSITION *pos, int c, int k) {
+  BITBOARD occ = 0, theirs[6] = {0, 0, 0, 0, 0, 0};
+  for (int s = 0; s < 64; s++) {
+    if (pos->color[s] == EMPTY) continue;
+    occ |= mask_bb[s];
+    if (pos->color[s] != c) theirs[pos->piece[s]] |= mask_bb[s];
+  }
+  const BITBOARD queens = theirs[QUEEN];
+  const BITBOARD lines = horizontal_attacks(k, occ) | vertical_attacks(k, occ);
+  const BITBOARD diagonals = diagA1H8_attacks(k, occ) | diagA8H1_attacks(k, occ);
+  return (pawn_caps_bb[c][k] & theirs[PAWN]) || (knight_moves_bb[k] & theirs[KNIGHT]) ||
+         (king_moves_bb[k] & theirs[KING]) || (lines & (theirs[ROOK] | queens)) ||
+         (diagonals & (theirs[BISHOP] | queens));
+}
+
+// The soundness of a parsed position: a position that cannot arise in a game
+// would let the search capture a king or overfill its move lists. Returns
+// the message of a refused position, or null.
+static const char *position_error(const FEN_POSITION *pos, char *message, size_t size) {
+  int count[2][6] = {{0}}, king[2] = {OFF_BOARD, OFF_BOARD};
+  for (int s = 0; s < 64; s++) {
+    const int c = pos->color[s], p = pos->piece[s];
+    if (c == EMPTY) continue;
+    count[c][p]++;
+    if (p == KING) king[c] = s;
+    if (p == PAWN && (RANK_OF(s) == 0 || RANK_OF(s) == 7)) {
+      snprintf(message, size, "FEN parse error: %s pawn on the first or last rank\n", color_str[c]);
+      return message;
+    }
+  }
+  for (int c = WHITE; c <= BLACK; c++) {
+    if (count[c][KING] != 1) {
+      snprintf(message, size, "FEN parse error: %s %s\n", count[c][KING] ? "more than one" : "no",
+               c == WHITE ? "white king" : "black king");
+      return message;
+    }
+    int total = 0;
+    for (int p = PAWN; p <= KING; p++) total += count[c][p];
+    // Every queen past one and every rook, bishop or knight past two stands
+    // for a promoted pawn.
+    auto beyond = [](int n, int base) { return n > base ? n - base : 0; };
+    const int promoted = beyond(count[c][QUEEN], 1) + beyond(count[c][ROOK], 2) +
+                         beyond(count[c][BISHOP], 2) + beyond(count[c][KNIGHT], 2);
+    if (total > 16 || count[c][PAWN] + promoted > 8) {
+      snprintf(message, size, "FEN parse error: too many %s %s\n", color_str[c],
+               count[c][PAWN] > 8 ? "pawns" : "pieces");
+      return message;
+    }
+  }
+  const int ntm = pos->side_tm ^ 1;
+  if (king_attacked(pos, ntm, king[ntm])) {
+    snprintf(message, size, "FEN parse error: %s in check with %s to move\n", color_str[ntm],
+             color_str[ntm ^ 1]);
+    return message;
+  }
+  return nullptr;
+}
+
+// Takes the parsed position over into board and derives the rest.
+static void set_position(const FEN_POSITION *pos) {
+  memcpy(board.piece, pos->piece, sizeof board.piece);
+  memcpy(board.color, pos->color, sizeof board.color);
+  board.side_tm = (uint8_t)pos->side_tm;
+  board.side_ntm = (uint8_t)(pos->side_tm ^ 1);
+  board.castle_rights = pos->castle_rights;
+  board.ep_square = pos->ep_square;
+  board.fifty_count = pos->fifty_count;
+  board.move_number = pos->move_number;
   initialize_bitboards();
   initialize_hashkey();
   reset_clocks();
   board.game_entry = board.game_history;
 }
 
-void initialize_board(const char *fen) {
+static void set_up(const FEN_POSITION *pos, int side) {
   game_over = 0;
   game_result = 0;
   search_age = 0;
-  kova_side = fen ? (int)EMPTY : (int)BLACK;
-  clear_position();
-  char message[80];
-  const char *error = parse_fen(fen ? fen : start_fen, message, sizeof message);
+  kova_side = side;
+  set_position(pos);
+}
+
+// A malformed text leaves the start position and then says why; a
+// well-formed text of an unsound position is refused and the position in
+// play stays as it was, game history included. Returns 1 when the text was
+// set up.
+int initialize_board(const char *fen) {
+  FEN_POSITION pos;
+  char message[96];
+  clear_position(&pos);
+  const char *error = parse_fen(fen ? fen : start_fen, &pos, message, sizeof message);
   if (error) {
-    // A rejected string leaves the start position, then says why.
-    kova_side = BLACK;
-    clear_position();
-    parse_fen(start_fen, message, sizeof message);
-    finish_setup();
+    clear_position(&pos);
+    parse_fen(start_fen, &pos, message, sizeof message);
+    set_up(&pos, BLACK);
     print("%s", error);
-    return;
+    return 0;
   }
-  finish_setup();
+  error = position_error(&pos, message, sizeof message);
+  if (error) {
+    print("%s", error);
+    return 0;
+  }
+  set_up(&pos, fen ? (int)EMPTY : (int)BLACK);
+  return 1;
 }
 
 void initialize_bitboards() {

@@ -106,6 +106,35 @@ static inline int castle_rook_to(int king_from, int king_to) {
   return king_to > king_from ? king_from + 1 : king_from - 1;
 }
 
+// The one castling rule of the generators, move_is_valid and make_move:
+// colour c may castle on the king's wing (kingside) or the queen's when it
+// holds the right, the king and that rook stand on their home squares, the
+// squares between them are empty, and none of the king's start, passed and
+// end squares is attacked (the b-file square need only be empty). The castle
+// field of a position set up from text is taken as given, so the pieces are
+// looked at too: make_move moves the rook without looking, and a right
+// without its king or rook would corrupt the position.
+static inline int can_castle(int c, bool kingside) {
+  const int k = c == WHITE ? 4 : 60;
+  const int rook = kingside ? k + 3 : k - 4, step = kingside ? 1 : -1;
+  const int right = kingside ? 1 << c : 4 << c;
+  const BITBOARD path = kingside ? castle_ks_mask[c] : castle_qs_mask[c];
+  if (!(board.castle_rights & right) || (path & board.occupied_bb)) return 0;
+  if (board.piece[k] != KING || board.color[k] != c || board.piece[rook] != ROOK ||
+      board.color[rook] != c)
+    return 0;
+  const BITBOARD occ = board.occupied_bb;
+  return !attacked_by(k, c ^ 1, occ) && !attacked_by(k + step, c ^ 1, occ) &&
+         !attacked_by(k + 2 * step, c ^ 1, occ);
+}
+
+// Whether a king move of two files from `from` to `to` by colour c is a
+// castling allowed now: it must start on the king's home square.
+static inline int castle_move_allowed(int c, int from, int to) {
+  return from == (c == WHITE ? 4 : 60) && (to == from + 2 || to == from - 2) &&
+         can_castle(c, to > from);
+}
+
 // Moves a rook of colour c from one square to another in the square arrays
 // and the bitboards (the key is the caller's business).
 static inline void shift_rook(int c, int from, int to) {

@@ -16,6 +16,12 @@ int make_move(MOVE m) {
   // leaves no trace, like an illegal one (input_move tells the two apart).
   if (entry >= board.game_history + GAME_HISTORY_SIZE) return 0;
   const int stm = board.side_tm, ntm = board.side_ntm;
+  const int from = MOVE_FROM(m), to = MOVE_TO(m);
+  const int mover = board.piece[from];
+  // A king move of two files castles, and only where the castling rule
+  // allows it: anything else would move a rook that may not be there.
+  if (mover == KING && (to - from == 2 || from - to == 2) && !castle_move_allowed(stm, from, to))
+    return 0;
 
   entry->move = m;
   entry->ep_square = board.ep_square;
@@ -36,8 +42,7 @@ int make_move(MOVE m) {
     return 1;
   }
 
-  const int from = MOVE_FROM(m), to = MOVE_TO(m);
-  const int mover = board.piece[from], captured = board.piece[to];
+  const int captured = board.piece[to];
   entry->capture = (uint8_t)captured;
   board.game_entry = entry + 1;
 

@@ -3,7 +3,7 @@
 // the consistency check of the incrementally kept position state.
 #include <cstdlib>
 
-#include "kova.h"
+#include "lines.h"
 
 int move_is_valid(MOVE m) {
   m = MOVE_BITS(m);
@@ -14,18 +14,10 @@ int move_is_valid(MOVE m) {
   const int p = board.piece[from];
   if (p != PAWN) {
     if (promote) return 0;
-    if (p == KING && (FILE_OF(to) - FILE_OF(from) == 2 || FILE_OF(from) - FILE_OF(to) == 2)) {
-      if (RANK_OF(to) != RANK_OF(from)) return 0;
-      if (to > from) {
-        if (!(board.castle_rights & (1 << stm)) || (castle_ks_mask[stm] & board.occupied_bb))
-          return 0;
-      } else {
-        if (!(board.castle_rights & (4 << stm)) || (castle_qs_mask[stm] & board.occupied_bb))
-          return 0;
-      }
-      const int ntm = board.side_ntm;
-      return !is_attacked(from, ntm) && !is_attacked((from + to) / 2, ntm) && !is_attacked(to, ntm);
-    }
+    // A king move of two files is a castling candidate and follows the
+    // castling rule of the generators.
+    if (p == KING && (FILE_OF(to) - FILE_OF(from) == 2 || FILE_OF(from) - FILE_OF(to) == 2))
+      return castle_move_allowed(stm, from, to);
     return (attacks_bb(p, from) & mask_bb[to]) != 0;
   }
   // Pawns.

@@ -29,9 +29,9 @@ static inline void prefetch_evaluation() {
         &eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
 }
 
-// Room kept free in the move stack for one more node's list: no position
-// has more legal moves than this.
-static const int list_room = 256;
+// Room kept free in the move stack for one more node's list: a generator
+// writes no more than this.
+static const int list_room = MOVE_LIST_SIZE;
 
 // A frame that cannot have children: the ply limit of the per-ply tables,
 // or a stack of frames or move lists that is full. Internal iterative

@@ -43,6 +43,22 @@ TEST(Attacks, SlidersAndTables) {
   EXPECT_EQ(pop_count(king_moves_bb[7]), 3);
 }
 
+// A king standing on a blocked square (a rook gives check) still floods
+// out: the first step adds its neighbours before the blocked squares go.
+TEST(Attacks, FloodFillFromBlockedStart) {
+  const int e1 = 4, e8 = 60;
+  const BITBOARD file_e = 0x1010101010101010ULL, rank_1 = 0xFFULL;
+  // Rook e1 checks the king on e8: the rook's attacks and its own square.
+  const BITBOARD blocked = fill_attacks_rook(sq(e1), sq(e1) | sq(e8)) | sq(e1);
+  ASSERT_TRUE(blocked & sq(e8));
+  const BITBOARD around = sq(59) | sq(61) | sq(51) | sq(53);  // d8 f8 d7 f7
+  EXPECT_EQ(flood_fill_king(sq(e8), blocked, 1), around);
+  EXPECT_EQ(flood_fill_king(sq(e8), blocked, 0), ~(file_e | rank_1));
+  EXPECT_EQ(pop_count(flood_fill_king(sq(e8), blocked, 0)), 49);
+  // Every neighbour blocked as well: nothing is reached.
+  EXPECT_EQ(flood_fill_king(sq(e8), blocked | around, 0), 0u);
+}
+
 // The table lookups agree with a plain ray walk for random occupancies.
 TEST(Attacks, LookupMatchesRayWalk) {
   static const int dirs[8][2] = {{1, 0}, {-1, 0},  {0, 1},  {0, -1},

@@ -238,6 +238,16 @@ TEST(ConsoleCommands, SetboardJoinsItsArguments) {
     EXPECT_EQ(board.move_number, 40);
   }
   {
+    // A position that cannot arise is refused and the position stays.
+    PrintCapture capture;
+    snprintf(line, sizeof line, "setboard 6k1/6p1/8/8/8/8/1q6/K7 b");
+    command(line);
+    EXPECT_EQ(capture.text(), "FEN parse error: white in check with black to move\n");
+    EXPECT_EQ(board.move_number, 40);
+    EXPECT_EQ(board.ep_square, 20);
+    EXPECT_EQ(board.piece[12], PAWN);
+  }
+  {
     PrintCapture capture;
     snprintf(line, sizeof line, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq");
     command(line);

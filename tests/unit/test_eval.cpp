@@ -333,7 +333,7 @@ TEST_F(Eval, PassedPawnScore) {
     int expected;
   } cases[] = {
       {"4k3/P7/8/8/8/8/8/4K3 w - -", WHITE, 400},     // walks to a8: 100 x 4
-      {"1k6/P7/8/8/8/8/8/4K3 w - -", WHITE, 100},     // a8 guarded by the king
+      {"1k6/P7/8/8/8/8/8/4K3 b - -", WHITE, 100},     // a8 guarded by the king
       {"r3k3/P7/8/8/8/8/8/R3K3 w - -", WHITE, 200},   // blocked, rook behind
       {"r3k3/P7/8/8/8/8/8/4K3 w - -", WHITE, 100},    // blocked, no rook
       {"4k3/8/8/3P4/8/8/8/4K3 w - -", WHITE, 60},     // d6 free, d7 guarded

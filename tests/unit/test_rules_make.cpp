@@ -283,3 +283,42 @@ TEST(RulesMake, SetupFieldsWithoutTheirPieces) {
   }
   initialize_board(nullptr);
 }
+
+// Castling follows one rule in the generator, move_is_valid and make_move:
+// the right, king and rook at home, an empty path and no attacked king
+// square. A table move or a stale threat move that castles without its rook
+// must be refused everywhere, and a refused castling leaves no trace.
+TEST(RulesMake, CastlingFollowsOneRule) {
+  struct {
+    const char *fen;
+    int from, to, allowed;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 4, 6, 1},   {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", 60, 58, 1},
+      {"4k3/8/8/8/8/8/7R/4K3 w K - 0 1", 4, 6, 0},    // the rook is not on h1
+      {"4k3/8/8/8/8/8/8/4K2n w K - 0 1", 4, 6, 0},    // an enemy piece on h1
+      {"4k3/8/8/8/8/8/8/R5K1 w Q - 0 1", 6, 4, 0},    // the king is not on e1
+      {"4k3/8/8/8/8/8/8/4K3 b q - 0 1", 60, 58, 0},   // no rook and no king at home
+      {"1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 4, 2, 1},  // b1 attacked only
+      {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 4, 6, 0},   // no right
+  };
+  for (auto &c : cases) {
+    initialize_board(c.fen);
+    const MOVE castle = MAKE_MOVE(c.from, c.to, 0);
+    MOVE list[256];
+    MOVE *end = generate_moves(list);
+    int generated = 0;
+    for (MOVE *p = list; p < end; p++) generated += *p == castle;
+    EXPECT_EQ(generated, c.allowed) << c.fen;
+    EXPECT_EQ(move_is_valid(castle), c.allowed) << c.fen;
+    Snapshot before = snapshot();
+    EXPECT_EQ(make_move(castle), c.allowed) << c.fen;
+    if (c.allowed) {
+      EXPECT_TRUE(arrays_match_bitboards()) << c.fen;
+      EXPECT_EQ(board.piece[(c.from + c.to) / 2], ROOK) << c.fen;
+      unmake_move();
+    }
+    EXPECT_EQ(before.position, snapshot().position) << c.fen;
+    EXPECT_EQ(before.history, snapshot().history) << c.fen;
+  }
+  initialize_board(nullptr);
+}

@@ -73,7 +73,7 @@ TEST(RulesNotation, SanTexts) {
       {"8/8/7k/8/Q3Q3/8/8/Q3K3 w - - 0 1", "a4", "d4", 0, "Qa4d4", "Qa4-d4"},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", 0, "exd6", "e5xd6"},
       {"3r1k2/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7", "d8", KNIGHT, "cxd8=N", "c7xd8N"},
-      {"5k2/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "e8", QUEEN, "e8=Q+", "e7-e8Q"},
+      {"7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "e8", QUEEN, "e8=Q+", "e7-e8Q"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1", "g1", 0, "O-O", "Ke1-g1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8", "c8", 0, "O-O-O", "Ke8-c8"},
       {"6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1", "a8", 0, "Ra8#", "Ra1-a8"},
@@ -131,7 +131,7 @@ TEST(RulesNotation, ParseSan) {
 
 TEST(RulesNotation, ParseCoordinate) {
   NotationScope scope(0);
-  initialize_board("5k2/4P3/8/8/8/8/4P3/4K3 w - - 0 1");
+  initialize_board("7k/4P3/8/8/8/8/4P3/4K3 w - - 0 1");
   EXPECT_EQ(parse("e7e8q"), MAKE_MOVE(sq("e7"), sq("e8"), QUEEN));
   EXPECT_EQ(parse("e7e8Q"), MAKE_MOVE(sq("e7"), sq("e8"), QUEEN));
   EXPECT_EQ(parse("e7e8n"), MAKE_MOVE(sq("e7"), sq("e8"), KNIGHT));

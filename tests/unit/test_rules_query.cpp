@@ -1,5 +1,6 @@
 // Attack, check, pin and repetition queries, and the generators' orders.
 #include <string>
+#include <vector>
 
 #include "test_main_env.h"
 
@@ -214,5 +215,42 @@ TEST(RulesGen, Checks) {
   initialize_board("8/8/8/3k4/8/8/2P5/4K3 w - - 0 1");
   end = generate_checks(list);
   EXPECT_EQ(list_text(list, end), "c2c4");
+  initialize_board(nullptr);
+}
+
+// A position no setup accepts (the FEN reader refuses it) but put together
+// square by square: a white queen on every edge square but h1. It has more
+// pseudo-legal moves than a list holds; the generator fills the list and
+// stops there, writing nothing past it.
+TEST(RulesGen, CrowdedPositionStaysInsideTheList) {
+  initialize_board(nullptr);
+  for (int s = 0; s < 64; s++) {
+    const bool edge = FILE_OF(s) == 0 || FILE_OF(s) == 7 || RANK_OF(s) == 0 || RANK_OF(s) == 7;
+    board.piece[s] = (uint8_t)(edge ? (int)QUEEN : (int)EMPTY);
+    board.color[s] = (uint8_t)(edge ? (int)WHITE : (int)EMPTY);
+  }
+  board.piece[sq("h1")] = KING;
+  board.piece[sq("d5")] = KING;
+  board.color[sq("d5")] = BLACK;
+  board.side_tm = WHITE;
+  board.side_ntm = BLACK;
+  board.castle_rights = 0;
+  board.ep_square = OFF_BOARD;
+  initialize_bitboards();
+  initialize_hashkey();
+  // The moves the position has, counted from the attack sets.
+  int moves = 0;
+  for (int s = 0; s < 64; s++)
+    if (board.color[s] == WHITE)
+      moves += pop_count(attacks_bb(board.piece[s], s) & ~board.color_bb[WHITE]);
+  ASSERT_GT(moves, MOVE_LIST_SIZE);
+
+  const MOVE canary = 0xDEADBEEF;
+  std::vector<MOVE> list(MOVE_LIST_SIZE + 16, canary);
+  MOVE *end = generate_moves(list.data());
+  EXPECT_EQ(end - list.data(), MOVE_LIST_SIZE);
+  for (size_t i = MOVE_LIST_SIZE; i < list.size(); i++) EXPECT_EQ(list[i], canary) << i;
+  // What was written are moves of the position, in the usual order.
+  EXPECT_EQ(list_text(list.data(), list.data() + 2), "a1b2 a1c3");
   initialize_board(nullptr);
 }
