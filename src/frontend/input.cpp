@@ -27,8 +27,9 @@ void read_line(char *buffer, int size) {
   // single-process build); a longer one arrives in pieces.
   if (size > CMD_LINE_SIZE) size = CMD_LINE_SIZE;
   // When a piece filled the buffer without reaching its newline and the very
-  // next character of that stream is the newline, the line fitted exactly and is complete: the newline alone is no further (empty)
-  // line, which would otherwise be reported as an unrecognizable move.
+  // next character of that stream is the newline, the line fitted exactly and is complete: the
+  // newline alone is no further (empty) line, which would otherwise be reported as an
+  // unrecognizable move.
   for (;;) {
     if (fgets(buffer, size, input_stream)) {
       char *newline = strchr(buffer, '\n');
@@ -59,6 +60,8 @@ void read_line(char *buffer, int size) {
 // reading is then back on standard input, which is polled as usual.
 static int command_file_poll() {
   if (engine_state == ENGINE_THINKING || engine_state == ENGINE_TESTING) return 0;
+  // Only a file is peeked at: a look at standard input could block.
+  if (input_stream == stdin) return 0;
   int c = getc(input_stream);
   if (c != EOF) {
     ungetc(c, input_stream);
