@@ -26,10 +26,10 @@ void read_line(char *buffer, int size) {
   // A line holds at most CMD_LINE_SIZE - 1 characters (1023, or 511 in the
   // single-process build); a longer one arrives in pieces.
   if (size > CMD_LINE_SIZE) size = CMD_LINE_SIZE;
-  // When a piece filled the buffer without reaching its newline and the very
-  // next character of that stream is the newline, the line fitted exactly and is complete: the
-  // newline alone is no further (empty) line, which would otherwise be reported as an
-  // unrecognizable move.
+  // When a piece filled the buffer without reaching its newline and the
+  // very next character of that stream is the newline, the line fitted
+  // exactly and is complete: the newline alone is no further (empty) line,
+  // which would otherwise be reported as an unrecognizable move.
   for (;;) {
     if (fgets(buffer, size, input_stream)) {
       char *newline = strchr(buffer, '\n');
