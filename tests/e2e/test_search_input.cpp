@@ -77,6 +77,24 @@ TEST_P(SearchInput, UciStopAtOnceAnswersALegalMoveAndLinesMayEndInCrLf) {
   expect_only_uci(r.out);
 }
 
+TEST_P(SearchInput, XboardMoveNowAtOnceStillGetsAMove) {
+  // "?" right behind the move that starts the engine thinking.
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"easy", 0},
+                     {"st 30", 0},
+                     {"e4", 0},
+                     {"?", 0},
+                     {"ping 1", 1000},
+                     {"quit", 0}});
+  EXPECT_EQ(r.status, 0);
+  size_t move = r.out.find("\nmove "), pong = r.out.find("pong 1\n");
+  ASSERT_NE(move, npos) << r.out;
+  ASSERT_NE(pong, npos) << r.out;
+  EXPECT_LT(move, pong);
+  EXPECT_EQ(r.out.find("No move."), npos) << r.out;
+}
+
 TEST_P(SearchInput, UciSearchesPositionsTheRulesCallDrawnAndReportsTheScore) {
   // Bishops of opposite colours: a GUI plays on, so the engine must move.
   // The search is far below the output limit; the last info line still
