@@ -115,7 +115,7 @@ struct SEARCH_BLOCK {
   MOVE *last;
   int move_made;
   int state;
-  int id;
+  uint32_t id;
 };
 
 enum { NODE_ALL = 0, NODE_CUT = 1, NODE_PV = 2 };
@@ -318,7 +318,7 @@ extern uint64_t q_nodes;  // quiescence nodes of all processes
 // This process's own node counters, summed into nodes and q_nodes.
 extern uint64_t node_count;
 extern uint64_t qnode_count;
-extern int sb_id;
+extern uint32_t sb_id;
 extern int nodes_until_check;
 extern GAME_ENTRY *root_entry;
 void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
@@ -661,7 +661,11 @@ const char *value_string(VALUE v);
 const char *search_block_string(const SEARCH_BLOCK *frame);
 const char *search_state_string(int state);
 extern const char search_state_str[SEARCH_STATE_COUNT][32];
-void display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
+// Prints one search line unless the output is off or the search is still
+// below the output limit; returns 1 when it printed.
+int display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
+// The same line, printed whatever the output limit.
+void print_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
 
 // time.cpp
 struct PLAYER_CLOCK {

@@ -24,6 +24,8 @@ void cmd_stats() {
   sum_stats();
   int current = next_root_move > 0 ? next_root_move - 1 : 0;
   MOVE move = current < root_move_count ? root_move_list[current].move : 0;
-  print("stat01: %i %L 0 %i %i %M\n", time_used() / 10, nodes + q_nodes,
+  // Before the first search there is no search time to report.
+  int elapsed = current_depth ? time_used() : 0;
+  print("stat01: %i %L 0 %i %i %M\n", elapsed / 10, nodes + q_nodes,
         root_move_count - next_root_move + 1, root_move_count, MOVE_BITS(move));
 }

@@ -10,15 +10,26 @@
 
 #include "kova.h"
 
+// The stream whose last piece filled the buffer without reaching its
+// newline (see read_line).
+static FILE *line_continues = nullptr;
+
+// The command file is finished: reading goes back to standard input.
+static void end_command_file() {
+  line_continues = nullptr;
+  if (input_stream && input_stream != stdin) fclose(input_stream);
+  input_stream = stdin;
+  source = 0;
+}
+
 void read_line(char *buffer, int size) {
   // A line holds at most CMD_LINE_SIZE - 1 characters (1023, or 511 in the
   // single-process build); a longer one arrives in pieces.
   if (size > CMD_LINE_SIZE) size = CMD_LINE_SIZE;
-  // The stream whose last piece filled the buffer without reaching its
-  // newline. If the very next character there is that newline, the line
-  // fitted exactly and is complete: the newline alone is no further (empty)
-  // line, which would otherwise be reported as an unrecognizable move.
-  static FILE *line_continues = nullptr;
+  // When a piece filled the buffer without reaching its newline and the
+  // very next character of that stream is the newline, the line fitted
+  // exactly and is complete: the newline alone is no further (empty) line,
+  // which would otherwise be reported as an unrecognizable move.
   for (;;) {
     if (fgets(buffer, size, input_stream)) {
       char *newline = strchr(buffer, '\n');
@@ -26,25 +37,48 @@ void read_line(char *buffer, int size) {
       line_continues = !newline && (int)strlen(buffer) == size - 1 ? input_stream : nullptr;
       if (rest_of_full_line) continue;
       if (newline) *newline = 0;
+      // Lines ending in CR LF (DOS files, some interfaces) lose the CR too.
+      size_t length = strlen(buffer);
+      if (length && buffer[length - 1] == '\r') buffer[length - 1] = 0;
       // Command files are not copied to the log; standard input is.
       if (!source && log_stream) fprintf(log_stream, "%s\n", buffer);
       return;
     }
     if (!source) exit(0);
-    // The command file is finished: back to standard input.
-    line_continues = nullptr;
-    if (input_stream && input_stream != stdin) fclose(input_stream);
-    input_stream = stdin;
-    source = 0;
+    end_command_file();
     prompt();
   }
+}
+
+// While commands come from a file, a pondering, analysing or infinite search
+// is told of input as long as the file has lines left, so that a file can
+// drive a game: the next line (the opponent's move, "stop", "exit") reaches
+// the search that waits for it. A search for the engine's own move, and the
+// searches of the test runners, finish first: a script's next line follows
+// the engine's move, as a person's would. Returns 1 when the file holds a
+// line, 0 when nothing is to be reported, and -1 when the file has ended:
+// reading is then back on standard input, which is polled as usual.
+static int command_file_poll() {
+  if (engine_state == ENGINE_THINKING || engine_state == ENGINE_TESTING) return 0;
+  // Only a file is peeked at: a look at standard input could block.
+  if (input_stream == stdin) return 0;
+  int c = getc(input_stream);
+  if (c != EOF) {
+    ungetc(c, input_stream);
+    return 1;
+  }
+  end_command_file();
+  return -1;
 }
 
 #ifdef _WIN32
 int input_available() {
   static int initialized = 0, is_pipe = 0;
   static HANDLE handle;
-  if (source) return 0;
+  if (source) {
+    int file = command_file_poll();
+    if (file >= 0) return file;
+  }
   if (!initialized) {
     initialized = 1;
     handle = GetStdHandle(STD_INPUT_HANDLE);
@@ -65,8 +99,10 @@ int input_available() {
 }
 #else
 int input_available() {
-  // Command files are read only by the main loop, never polled.
-  if (source) return 0;
+  if (source) {
+    int file = command_file_poll();
+    if (file >= 0) return file;
+  }
   int fd = fileno(input_stream);
   fd_set readable;
   FD_ZERO(&readable);

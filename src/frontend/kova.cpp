@@ -22,7 +22,9 @@ int main() {
     // 1. The legal moves of the position, with cleared statistics.
     generate_root_moves();
     // 2. A game that has just ended prints its result and sets game_over.
-    check_result(1);
+    //    Under UCI the interface keeps the game and judges its end; the
+    //    engine answers every "go" with a move while there is one.
+    if (protocol != PROTOCOL_UCI) check_result(1);
     // 3. Charge the side that has just moved (no clocks in analysis or debug).
     if (protocol != PROTOCOL_ANALYZE && protocol != PROTOCOL_XBOARD_ANALYZE &&
         protocol != PROTOCOL_DEBUG)
@@ -35,9 +37,11 @@ int main() {
         print("readyok\n");
       ping = 0;
     }
-    // A UCI "go" in a finished game: the interface still waits for its
-    // bestmove line, so answer with the null move.
-    if (game_over && protocol == PROTOCOL_UCI && kova_side == board.side_tm) {
+    // A UCI "go" in a position without a legal move (mate or stalemate): the
+    // interface still waits for its bestmove line, so answer with the null
+    // move.
+    if (protocol == PROTOCOL_UCI && kova_side == board.side_tm &&
+        (game_over || root_move_count == 0)) {
       print("bestmove 0000\n");
       kova_side = EMPTY;
       engine_state = ENGINE_IDLE;
@@ -58,10 +62,12 @@ int main() {
       if (protocol != PROTOCOL_DEBUG) {
         MOVE best = board.pv[0][0];
         if (!best) {
-          print("No move.\n");
-          // A UCI interface waits for a bestmove line after every "go":
-          // answer with the null move rather than leave it waiting.
-          if (protocol == PROTOCOL_UCI) print("bestmove 0000\n");
+          // A UCI interface waits for a bestmove line after every "go" and
+          // reads nothing else: answer with the null move.
+          if (protocol == PROTOCOL_UCI)
+            print("bestmove 0000\n");
+          else
+            print("No move.\n");
         } else {
           if (protocol == PROTOCOL_CONSOLE) {
             prompt();

@@ -197,7 +197,7 @@ const char *value_string(VALUE v) {
 const char *search_block_string(const SEARCH_BLOCK *frame) {
   static char text[256];
   int unselected = frame->next && frame->last ? (int)(frame->last - frame->next) : 0;
-  sprint(text, sizeof text, "sb(id=%i ply=%i depth=%.2f moves=%i/%i alpha=%V beta=%V rp=%R)",
+  sprint(text, sizeof text, "sb(id=%u ply=%i depth=%.2f moves=%i/%i alpha=%V beta=%V rp=%R)",
          frame->id, frame->ply, frame->depth * 0.25, frame->moves, unselected, (int)frame->alpha,
          (int)frame->beta, frame->state);
   return text;

@@ -25,8 +25,9 @@ void ponder() {
     if (engine_state != ENGINE_THINKING) {
       // A miss, a command that ended the pondering, or a ponder search that
       // ran out by itself: back to the game position; a waiting line is
-      // handled by the main loop.
-      unmake_move();
+      // handled by the main loop. (A search that lost its path has already
+      // taken the predicted move back.)
+      if (board.game_entry >= root_entry) unmake_move();
       engine_state = ENGINE_IDLE;
       return;
     }

@@ -64,7 +64,7 @@ int move_is_futile(SEARCH_BLOCK *frame) {
   if (frame->depth + frame->extension > 4) return 0;
   // The node's position is the same for every move it selects, so its
   // material balance is counted once per node.
-  static int balance_id = -1;
+  static uint32_t balance_id = UINT32_MAX;
   static HASHKEY balance_key = 0;
   static int balance = 0;
   if (frame->id != balance_id || board.hashkey != balance_key) {

@@ -15,10 +15,16 @@ int stop_search() {
   if (!input_available()) return 0;
 
   // Take the board back to the game position: the root, and while pondering
-  // also before the predicted move.
+  // also before the predicted move. The moves taken back are kept apart:
+  // a command that prints moves (moves, sort, hashprobe, a status line)
+  // makes and unmakes them at the game position, which overwrites the
+  // history entries the search path was stored in.
   GAME_ENTRY *resume = board.game_entry;
-  while (board.game_entry > root_entry) unmake_move();
-  if (engine_state == ENGINE_PONDERING) unmake_move();
+  GAME_ENTRY *base = engine_state == ENGINE_PONDERING ? root_entry - 1 : root_entry;
+  MOVE path[GAME_HISTORY_SIZE];
+  int path_length = (int)(resume - base);
+  for (int i = 0; i < path_length; i++) path[i] = base[i].move;
+  while (board.game_entry > base) unmake_move();
 
   read_line(input_buffer, (int)sizeof input_buffer);
   int handled = command(input_buffer);
@@ -52,9 +58,20 @@ int stop_search() {
     ping = 0;
   }
 
-  // Replay the search's moves from the history up to where the poll began.
-  while (board.game_entry < resume) make_move(board.game_entry->move);
+  // Replay the search path up to where the poll began (after a ponder hit
+  // the predicted move is already made again). A move that can no longer be
+  // made means the position changed under the search: stop it; the search
+  // unwinds by the history and cannot take back more than was replayed.
+  int replayed = 1;
+  while (replayed && board.game_entry < resume) {
+    int at = (int)(board.game_entry - base);
+    replayed = at >= 0 && at < path_length && make_move(path[at]);
+  }
 
   if (result == 0) input_buffer[0] = 0;
+  if (!replayed) {
+    search_stopped = 1;
+    return 1;
+  }
   return result;
 }

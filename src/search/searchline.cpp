@@ -4,11 +4,16 @@
 // Searches of fewer nodes print no lines ("omin" changes it).
 int output_limit = 10000;
 
-void display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score) {
+int display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score) {
+  if (!post || nodes + q_nodes <= (uint64_t)output_limit) return 0;
+  print_search_line(iteration_done, pv, depth, score);
+  return 1;
+}
+
+void print_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score) {
   // Inside an iteration that has no score yet, show the previous one's.
   if (score == NO_VALUE && depth > 4) score = best_score_by_depth[depth / 4 - 1];
   uint64_t n = nodes + q_nodes;
-  if (!post || n <= (uint64_t)output_limit) return;
   int t = time_used();
   int plies = depth / 4;
   switch (protocol) {

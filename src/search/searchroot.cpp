@@ -103,6 +103,19 @@ static void pause_briefly() {
 #endif
 }
 
+// An interface waiting for the engine's move gets one whenever the position
+// has a legal move: a search stopped before its first root move finished
+// answers with the first root move. Under xboard the engine plays the move
+// itself, so only when the game history has room for it.
+static void answer_with_a_move() {
+  if (board.pv[0][0] || root_move_count == 0) return;
+  if (engine_state != ENGINE_THINKING && engine_state != ENGINE_INFINITE) return;
+  int room = board.game_entry < board.game_history + GAME_HISTORY_SIZE;
+  if (protocol != PROTOCOL_UCI && !(protocol == PROTOCOL_XBOARD && room)) return;
+  board.pv[0][0] = MOVE_BITS(root_move_list[0].move);
+  board.pv[0][1] = 0;
+}
+
 // Runs the node search on the child pushed above the driver's frame and
 // returns its value from the root's point of view.
 static VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
@@ -132,6 +145,11 @@ void search_root() {
 
   if (post && protocol != PROTOCOL_UCI) print("Depth          Time     Score   PV (nodes)\n");
 
+  // The end-of-iteration line last due, and whether the output limit held
+  // it back.
+  int final_line_shown = 1;
+  VALUE final_line_score = NO_VALUE;
+  int final_line_depth = 4;
   for (current_depth = 4; current_depth <= MAX_ITERATION_DEPTH; current_depth += 4) {
     if (stop_search()) break;
     int iteration = current_depth / 4;
@@ -140,7 +158,9 @@ void search_root() {
     ROOT_MOVE *r;
     while ((r = select_root_move()) != nullptr) {
       uint64_t before = nodes + q_nodes;
-      make_move(r->move);
+      // With the game history full the move cannot be made: skip it rather
+      // than search the root position as if it had been.
+      if (!make_move(r->move)) continue;
       VALUE v;
       if (best == NO_VALUE) {
         v = search_root_move(current_depth - 4, -MATE, MATE);
@@ -150,7 +170,8 @@ void search_root() {
         v = search_root_move(current_depth - 4, best, (VALUE)(best + 1));
         if (v > best) v = search_root_move(current_depth - 4, best, MATE);
       }
-      unmake_move();
+      // A stop whose replay failed has already unwound the board.
+      if (board.game_entry > root_entry) unmake_move();
       // A move whose search was stopped has no result.
       if (stop_search()) break;
       sum_stats();
@@ -169,13 +190,20 @@ void search_root() {
       }
     }
     sum_stats();
-    display_search_line(1, board.pv[0], current_depth, best);
+    final_line_shown = display_search_line(1, board.pv[0], current_depth, best);
+    final_line_score = best;
+    final_line_depth = current_depth;
     if (stop_search()) break;
     // EPD test runs end the search once the position is solved.
   }
 
   // An infinite search reports nothing until it is told to stop.
   while (engine_state == ENGINE_INFINITE && !stop_search()) pause_briefly();
+
+  // A UCI interface always gets the score of the move it is about to
+  // receive, however small the search.
+  if (protocol == PROTOCOL_UCI && post && !final_line_shown && board.pv[0][0])
+    print_search_line(1, board.pv[0], final_line_depth, final_line_score);
 
   // The score of the iteration in progress, else of the one before it; an
   // iteration loop that ran to its end leaves its last score.
@@ -192,6 +220,7 @@ void search_root() {
   else if (ics_mode)
     print_ics_line();
 
+  answer_with_a_move();
   if (engine_state == ENGINE_THINKING) ponder_move = board.pv[0][0] ? MOVE_BITS(board.pv[0][1]) : 0;
   search_age = (search_age + 1) & 255;
 }

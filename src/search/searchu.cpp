@@ -12,7 +12,7 @@ uint64_t nodes = 0;
 uint64_t q_nodes = 0;
 uint64_t node_count = 0;
 uint64_t qnode_count = 0;
-int sb_id = 0;
+uint32_t sb_id = 0;
 int nodes_until_check = 0;
 GAME_ENTRY *root_entry = nullptr;
 

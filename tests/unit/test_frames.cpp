@@ -11,7 +11,7 @@ TEST(SearchCall, FullWidthAndQuiescenceChildren) {
   child->return_value = 77;
   board.pv[3][0] = MAKE_MOVE(12, 28, 0);
   MOVE *list = board.move_stack + 100;
-  int id = sb_id;
+  uint32_t id = sb_id;
   search_call(parent, 0, 4, 3, -50, 60, list, NODE_CUT, SEARCH_3);
   EXPECT_EQ(parent->state, SEARCH_3);
   EXPECT_EQ(child->state, SEARCH_START);
@@ -51,6 +51,13 @@ TEST(SearchCall, FullWidthAndQuiescenceChildren) {
   search_call(parent, 1, 1, 3, -50, 60, list, NODE_PV, QSEARCH_1);
   EXPECT_EQ(child->depth, 1);
   EXPECT_EQ(child->state, QSEARCH_START);
+
+  // The frame counter is 32-bit unsigned and wraps (no overflow after 2^31
+  // frames).
+  sb_id = UINT32_MAX;
+  search_call(parent, 0, 4, 3, -50, 60, list, NODE_PV, SEARCH_1);
+  EXPECT_EQ(child->id, UINT32_MAX);
+  EXPECT_EQ(sb_id, 0u);
 }
 
 TEST(CopyPv, CopiesThroughTerminatorOnly) {

@@ -73,6 +73,33 @@ TEST_F(InputFixture, CommandFileEndReturnsToStandardInput) {
   fclose(standard);
 }
 
+TEST_F(InputFixture, LinesEndingInCrLfLoseTheCarriageReturn) {
+  FILE *standard = file_with("isready\r\n");
+  stdin = standard;
+  input_stream = file_with("uci\r\n\r\nlast\r");
+  source = 1;
+  char line[1024];
+  for (const char *expected : {"uci", "", "last", "isready"}) {
+    read_line(line, sizeof line);
+    EXPECT_STREQ(line, expected);
+  }
+  EXPECT_EQ(contents(log), "(kova)1. isready\n");
+  fclose(standard);
+}
+
+TEST_F(InputFixture, PollingAtTheEndOfACommandFileGoesBackToStandardInput) {
+  FILE *standard = file_with("");
+  stdin = standard;
+  input_stream = file_with("");
+  source = 1;
+  engine_state = ENGINE_PONDERING;
+  input_available();
+  engine_state = ENGINE_IDLE;
+  EXPECT_EQ(source, 0);
+  EXPECT_EQ(input_stream, standard);
+  fclose(standard);
+}
+
 TEST_F(InputFixture, LongLinesArriveInPieces) {
   // The unit tests run the single-process build: 511 characters per line.
   ASSERT_EQ(CMD_LINE_SIZE, 512);
@@ -155,8 +182,14 @@ TEST_F(InputFixture, PollingSeesWaitingInputOnly) {
   EXPECT_EQ(input_available(), 0);
   ASSERT_EQ(write(fds[1], "go\n", 3), 3);
   EXPECT_NE(input_available(), 0);
-  source = 1;  // command files are never polled
+  // A command file's waiting line is reported to a pondering search, not to
+  // a search for the engine's own move, which finishes first.
+  source = 1;
+  engine_state = ENGINE_PONDERING;
+  EXPECT_NE(input_available(), 0);
+  engine_state = ENGINE_THINKING;
   EXPECT_EQ(input_available(), 0);
+  engine_state = ENGINE_IDLE;
   source = 0;
   char line[64];
   read_line(line, sizeof line);

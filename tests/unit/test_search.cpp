@@ -238,6 +238,21 @@ TEST_F(Search, StopInTheMiddleOfAnIterationKeepsTheBestMoveFound) {
   EXPECT_EQ(ponder_move, MOVE_BITS(board.pv[0][1]));
 }
 
+TEST_F(Search, RootSkipsMovesThatDoNotFitTheGameHistory) {
+  // A full game history (null moves fill it and leave the start position):
+  // no root move can be made, so none is searched, and the board and its
+  // history stay as they were.
+  initialize_board(nullptr);
+  while (board.game_entry < board.game_history + GAME_HISTORY_SIZE) ASSERT_TRUE(make_move(0));
+  HASHKEY key = board.hashkey;
+  GAME_ENTRY *entry = board.game_entry;
+  think(2);
+  EXPECT_EQ(board.hashkey, key);
+  EXPECT_EQ(board.game_entry, entry);
+  EXPECT_EQ(board.pv[0][0], 0u);
+  EXPECT_EQ(best_score_by_depth[1], NO_VALUE);
+}
+
 TEST_F(Search, FixedDepthSearchesArePinned) {
   // Node counts and moves of the finished implementation, fixed so that
   // any change to what the search does shows up here.
