@@ -255,7 +255,7 @@ int qsearch_hash_alloc(uint64_t buckets) {
 
 void initialize_hash() {
   hash_alloc(hash_size);
-  qsearch_hash_alloc(qsearch_hash_size);
+  if (!qsearch_hash_alloc(qsearch_hash_size)) perror("calloc");
 }
 
 void hash_print() {

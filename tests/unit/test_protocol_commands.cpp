@@ -247,6 +247,13 @@ TEST_F(ProtocolCommands, UciRefusalsAreInfoStrings) {
   EXPECT_EQ(input_move(e5, 1), 0u);
   EXPECT_EQ(capture.text().substr(before.size()), "info string Game history full.\n");
   board.game_entry = saved;
+
+  // The end of a game is the interface's to announce.
+  run("position fen 4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1");
+  const size_t start = capture.text().size();
+  EXPECT_EQ(check_result(1), 1);
+  EXPECT_EQ(game_result, 8);
+  EXPECT_EQ(capture.text().substr(start), "");
 }
 
 // Promotions go out in lower case under UCI, as the protocol writes them;
