@@ -366,7 +366,7 @@ extern uint64_t qsearch_hash_hits;
 int hash_probe(SEARCH_BLOCK *frame, int quiescence);
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
 void hash_clear();
-void hash_alloc(uint64_t buckets);
+int hash_alloc(uint64_t buckets);          // 0, old table kept, when the memory could not be had
 int qsearch_hash_alloc(uint64_t buckets);  // 0 when the memory could not be had
 void initialize_hash();                    // initialize_data step 6: the two search tables
 void hash_print();
@@ -491,7 +491,8 @@ extern EVAL_HASH_ENTRY *eval_hash_table;
 extern uint64_t eval_hash_size;
 extern uint64_t eval_hash_probes;
 extern uint64_t eval_hash_hits;
-int eval_hash_alloc(uint64_t entries);  // 0 when the table could not be had
+int eval_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
+                                        // (the old table stays)
 VALUE evaluate(EVAL_INFO *info);
 VALUE material_balance();
 int can_mate(int c);
@@ -508,7 +509,8 @@ extern PAWN_ENTRY *pawn_hash_table;
 extern uint64_t pawn_hash_size;
 extern uint64_t pawn_hash_probes;
 extern uint64_t pawn_hash_hits;
-int pawn_hash_alloc(uint64_t entries);  // 0 when the table could not be had
+int pawn_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
+                                        // (the old table stays)
 VALUE evaluate_pawns();
 VALUE evaluate_passed_pawns(int c);
 
@@ -648,6 +650,9 @@ extern LOCK *print_lock;
 #endif
 void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap);
 void print(const char *fmt, ...);
+// Collects what print would write in buffer (size bytes) until called
+// again with no buffer (nullptr, 0).
+void print_capture(char *buffer, size_t size);
 void sprint(char *dst, unsigned dst_len, const char *fmt, ...);
 const char *move_string(MOVE m);
 const char *pv_string(const MOVE *list);
@@ -699,6 +704,16 @@ void set_kova_clock(int ms);
 void set_opponent_clock(int ms);
 void update_clocks();
 void stop_clocks();
+
+// Clock values, time controls and time limits stay within this many
+// milliseconds either way (about eleven days), so that sums and multiples
+// of them fit an int.
+enum { CLOCK_LIMIT_MS = 1000000000, PERIOD_MOVES_LIMIT = 10000 };
+
+// number.cpp: numbers read from commands, clamped to their range
+long long clamp_number(long long value, long long lo, long long hi);
+int read_int(const char *text, int lo, int hi);
+int read_seconds_ms(const char *text, int lo_ms, int hi_ms);
 
 // ponder.cpp: searching on the opponent's time
 void ponder();

@@ -15,7 +15,13 @@ void cmd_evalparam() {
   update_param(cmd_input.arg[1], &cmd_input.arg[2], cmd_input.arg_count - 2);
 }
 
-void cmd_flip() { flip_board(); }
+// The mirrored position is a new one: the game record starts afresh from
+// it, since the moves played before belong to the unmirrored board and
+// taking one of them back here would corrupt it.
+void cmd_flip() {
+  flip_board();
+  board.game_entry = board.game_history;
+}
 
 void cmd_testeval() {
   if (cmd_input.arg_count != 2) {

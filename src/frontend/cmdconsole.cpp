@@ -1,5 +1,6 @@
 // Console commands of the protocol helper: positions read from FEN and EPD
 // files by line number.
+#include <climits>
 #include <cstdlib>
 
 #include "kova.h"
@@ -27,7 +28,7 @@ void cmd_setfen() {
     return;
   }
   const char *name = cmd_input.arg[1];
-  int number = atoi(cmd_input.arg[2]);
+  int number = read_int(cmd_input.arg[2], 0, INT_MAX);
   FILE *file = fopen(name, "r");
   if (!file) {
     perror(name);

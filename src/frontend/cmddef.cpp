@@ -1,6 +1,7 @@
 // The command sets of every protocol, in table order (which is also the
 // order of the "help" listing), and the handlers of the console commands.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "kova.h"
@@ -39,7 +40,7 @@ void cmd_omin() {
     print("Usage: omin node_count\n");
     return;
   }
-  int count = atoi(cmd_input.arg[1]);
+  int count = read_int(cmd_input.arg[1], -1, INT_MAX);
   if (count < 0) {
     print("Node count must be >= 0.\n");
     return;
@@ -147,6 +148,8 @@ COMMAND an_commands[] = {
     {0, "exit", nullptr, CMD_IDLE, cmd_analyze_exit},
     {0, "hint", nullptr, CMD_ANYTIME, nullptr},
     {0, "new", nullptr, CMD_IDLE, cmd_new},
+    // xboard may end the program without leaving analysis first.
+    {0, "quit", nullptr, CMD_ANYTIME, cmd_exit},
     {0, "setboard", nullptr, CMD_IDLE, cmd_setboard},
     {0, "undo", nullptr, CMD_IDLE, cmd_undo},
     {0, nullptr, nullptr, 0, nullptr},

@@ -1,6 +1,7 @@
 // The UCI protocol: identification, position set-up, the go command with
 // its clocks and limits, and the search controls stop and ponderhit. The
 // best move and the info lines are printed by the main loop and the search.
+#include <climits>
 #include <cstdlib>
 
 #include "kova.h"
@@ -58,6 +59,31 @@ static void split_words(char *text, char **words, int *count) {
     words[(*count)++] = p;
 }
 
+// Sets up a FEN position. A string the board set-up refuses leaves the
+// position as it was before and is answered with an "info string" line,
+// since the interface would not understand a console message.
+static int setup_fen(const char *fen) {
+  static BOARD saved;
+  saved = board;
+  const int saved_game_over = game_over, saved_game_result = game_result, saved_age = search_age;
+  char message[256];
+  print_capture(message, sizeof message);
+  initialize_board(fen);  // prints only when it refuses the string
+  print_capture(nullptr, 0);
+  if (!message[0]) return 1;
+  board = saved;
+  game_over = saved_game_over;
+  game_result = saved_game_result;
+  search_age = saved_age;
+  size_t length = strlen(message);
+  while (length && (message[length - 1] == '\n' || message[length - 1] == '\r'))
+    message[--length] = 0;
+  for (char *p = message; *p; p++)
+    if (*p == '\n') *p = ' ';
+  print("info string %s (position kept)\n", message);
+  return 0;
+}
+
 void cmd_position() {
   static char *words[POSITION_WORDS];
   static char rest[POSITION_TEXT_SIZE];
@@ -92,7 +118,9 @@ void cmd_position() {
         fen[length++] = ' ';
         fen[length] = 0;
       }
-      initialize_board(fen);
+      // Moves that follow a refused FEN belong to a position the engine
+      // does not have: the rest of the line is dropped.
+      if (!setup_fen(fen)) break;
     } else if (is_word(words[i], "moves")) {
       // Play moves until the first one that is not legal here; the words
       // after it are read as keywords again.
@@ -128,7 +156,10 @@ void cmd_uci_go() {
     const char *word = arg[i];
     // The parameters that take a value; a missing value reads as 0.
     int has_value = i + 1 < argc;
-    int value = has_value ? atoi(arg[i + 1]) : 0;
+    // Every value is clamped to what its parameter can use, so the scaling
+    // below cannot overflow.
+    long long raw = has_value ? strtoll(arg[i + 1], nullptr, 10) : 0;
+    int value = (int)clamp_number(raw, -CLOCK_LIMIT_MS, CLOCK_LIMIT_MS);
     if (is_word(word, "wtime")) {
       if (board.side_tm == WHITE)
         set_kova_clock(value);
@@ -144,13 +175,13 @@ void cmd_uci_go() {
     } else if (is_word(word, "binc")) {
       increment[BLACK] = value;
     } else if (is_word(word, "movestogo")) {
-      moves_to_go = value;
+      moves_to_go = (int)clamp_number(value, 0, PERIOD_MOVES_LIMIT);
     } else if (is_word(word, "movetime")) {
       move_time = value;
     } else if (is_word(word, "depth")) {
-      max_depth = 4 * value;
+      max_depth = 4 * (int)clamp_number(value, 0, MAX_PLY);  // no deeper iteration exists
     } else if (is_word(word, "nodes")) {
-      max_nodes = value;
+      max_nodes = (int)clamp_number(raw, 0, INT_MAX);
     } else if (is_word(word, "infinite") || is_word(word, "ponder")) {
       engine_state = ENGINE_INFINITE;
       continue;

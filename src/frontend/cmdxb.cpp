@@ -1,4 +1,5 @@
 // Handlers of the xboard commands; the console set shares several of them.
+#include <climits>
 #include <cstdlib>
 
 #include "kova.h"
@@ -41,13 +42,14 @@ void cmd_level() {
     print("Usage: level moves base increment\n");
     return;
   }
-  int moves = atoi(cmd_input.arg[1]);
+  // Each part is clamped before it is scaled, and the sum is clamped again.
+  int moves = read_int(cmd_input.arg[1], 0, PERIOD_MOVES_LIMIT);
   const char *base = cmd_input.arg[2];
-  int base_ms = atoi(base) * 60000;
+  long long base_ms = (long long)read_int(base, 0, CLOCK_LIMIT_MS / 60000) * 60000;
   const char *colon = strchr(base, ':');
-  if (colon) base_ms += atoi(colon + 1) * 1000;
-  int increment_ms = (int)(atof(cmd_input.arg[3]) * 1000.0 + 0.5);
-  set_time_control(moves, base_ms, increment_ms);
+  if (colon) base_ms += (long long)read_int(colon + 1, 0, CLOCK_LIMIT_MS / 1000) * 1000;
+  int increment_ms = read_seconds_ms(cmd_input.arg[3], 0, CLOCK_LIMIT_MS);
+  set_time_control(moves, (int)clamp_number(base_ms, 0, CLOCK_LIMIT_MS), increment_ms);
 }
 
 // st seconds: a fixed time for every move.
@@ -56,7 +58,8 @@ void cmd_st() {
     print("Usage: st time\n");
     return;
   }
-  set_time_control(0, 0, fixed_move_time(atoi(cmd_input.arg[1]) * 1000));
+  int seconds = read_int(cmd_input.arg[1], 0, CLOCK_LIMIT_MS / 1000);
+  set_time_control(0, 0, fixed_move_time(seconds * 1000));
 }
 
 // sd plies: search every move to this depth.
@@ -65,7 +68,7 @@ void cmd_sd() {
     print("Usage: sd depth\n");
     return;
   }
-  int depth = atoi(cmd_input.arg[1]);
+  int depth = read_int(cmd_input.arg[1], -1, 64);  // beyond either end is out of range
   if (depth < 1 || depth > 63) {
     print("tellusererror Depth must be between 1 and 63.\n");
     return;
@@ -90,7 +93,7 @@ void cmd_protover() {
   // The console prompt printed before "xboard" was read is still open: end
   // it, or xboard would read it as the start of the first feature line.
   if (!source) print("\n");
-  if (atoi(cmd_input.arg[1]) < 2) {
+  if (read_int(cmd_input.arg[1], 0, 1000) < 2) {
     print("tellusererror Only protover > 2 supported.\n");
     exit(1);
   }
@@ -120,7 +123,7 @@ void cmd_time() {
     print("Usage: time time_in_centiseconds\n");
     return;
   }
-  set_kova_clock(atoi(cmd_input.arg[1]) * 10);
+  set_kova_clock(read_int(cmd_input.arg[1], -CLOCK_LIMIT_MS / 10, CLOCK_LIMIT_MS / 10) * 10);
 }
 
 void cmd_otim() {
@@ -128,7 +131,7 @@ void cmd_otim() {
     print("Usage: otim time_in_centiseconds\n");
     return;
   }
-  set_opponent_clock(atoi(cmd_input.arg[1]) * 10);
+  set_opponent_clock(read_int(cmd_input.arg[1], -CLOCK_LIMIT_MS / 10, CLOCK_LIMIT_MS / 10) * 10);
 }
 
 // While pondering the answer goes out at once; otherwise the main loop gives
@@ -139,7 +142,7 @@ void cmd_ping() {
     print("Usage: ping ping_number\n");
     return;
   }
-  ping = atoi(cmd_input.arg[1]);
+  ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
   if (engine_state == ENGINE_PONDERING) {
     print("pong %i\n", ping);
     ping = 0;

@@ -33,7 +33,9 @@ int check_result(int print_it) {
   // the game ends, not again on each line typed afterwards.
   if (result && print_it && !game_over) {
     game_result = result;
-    print("%s\n", result_str[result]);
+    // A UCI interface keeps the score of the game itself and reads only
+    // UCI lines.
+    if (protocol != PROTOCOL_UCI) print("%s\n", result_str[result]);
     game_over = 1;
   }
   return result != 0;

@@ -20,7 +20,8 @@ const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
                                                        "SEARCH_PARK",
                                                        "SEARCH_RETURN"};
 
-// Writes the coordinate form of m (e2e4, e7e8Q) into text.
+// Writes the coordinate form of m (e2e4, e7e8Q) into text. UCI writes the
+// promotion piece in lower case (e7e8q), as the protocol defines it.
 static void coordinate_move(char *text, MOVE m) {
   int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
   int n = 0;
@@ -28,7 +29,7 @@ static void coordinate_move(char *text, MOVE m) {
   text[n++] = (char)('1' + RANK_OF(from));
   text[n++] = (char)('a' + FILE_OF(to));
   text[n++] = (char)('1' + RANK_OF(to));
-  if (promote) text[n++] = piece_char[WHITE][promote];
+  if (promote) text[n++] = piece_char[protocol == PROTOCOL_UCI ? BLACK : WHITE][promote];
   text[n] = 0;
 }
 

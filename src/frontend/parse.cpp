@@ -35,7 +35,47 @@ static void parse_coordinate(const char *text, MOVE_FILTER *f) {
   }
 }
 
+static inline int is_file(char c) { return c >= 'a' && c <= 'h'; }
+static inline int is_rank(char c) { return c >= '1' && c <= '8'; }
+
+// The long form the engine writes (Ng1-f3, e5xd6, e7-e8Q, Ke1-g1, also
+// e7-e8=Q and a check or mate mark): an optional piece letter, the origin,
+// '-' or 'x', the destination and an optional promotion piece. Returns 0,
+// leaving the filter alone, when the text is not in this form.
+static int parse_long_algebraic(const char *text, MOVE_FILTER *f) {
+  static const char piece_chars[] = "pPnNbBrRqQkK";
+  static const char promote_chars[] = "nNbBrRqQ";
+  const char *p = text;
+  int piece = PAWN;
+  // A piece letter is followed by a file; a pawn's origin file by a rank.
+  if (*p && strchr(piece_chars, *p) && is_file(p[1])) {
+    piece = (int)(strchr(piece_chars, *p) - piece_chars) / 2;
+    p++;
+  }
+  if (!is_file(p[0]) || !is_rank(p[1]) || (p[2] != '-' && p[2] != 'x') || !is_file(p[3]) ||
+      !is_rank(p[4]))
+    return 0;
+  const int from = (p[1] - '1') * 8 + (p[0] - 'a'), to = (p[4] - '1') * 8 + (p[3] - 'a');
+  p += 5;
+  int promote = EMPTY;
+  if (*p == '=') p++;
+  if (*p && strchr(promote_chars, *p)) {
+    promote = (int)(strchr(promote_chars, *p) - promote_chars) / 2 + KNIGHT;
+    p++;
+  } else if (p[-1] == '=') {
+    return 0;
+  }
+  if (*p == '+' || *p == '#') p++;
+  if (*p) return 0;
+  f->piece = piece;
+  f->from = from;
+  f->to = to;
+  f->promote = promote;
+  return 1;
+}
+
 static void parse_algebraic(const char *text, MOVE_FILTER *f) {
+  if (parse_long_algebraic(text, f)) return;
   if (strlen(text) > 7) return;
   char s[16];
   strcpy(s, text);
@@ -91,7 +131,13 @@ static void parse_algebraic(const char *text, MOVE_FILTER *f) {
   }
   static const char piece_chars[] = "pPnNbBrRqQkK";
   const char *p = strchr(piece_chars, s[len - 1]);
-  if (p) f->piece = (int)(p - piece_chars) / 2;
+  if (p)
+    f->piece = (int)(p - piece_chars) / 2;
+  else
+    // Something that is not part of a move stands before the destination
+    // (Ng1-f3 without its piece letter read would be a pawn move to f3):
+    // match nothing rather than a move other than the one written.
+    f->to = OFF_BOARD;
 }
 
 static inline int passes(MOVE m, const MOVE_FILTER *f) {
@@ -134,7 +180,7 @@ MOVE input_move(char *text, int mode) {
     if (mode == 2) return 1;
     if (make_move(found)) return 1;
     // The move is legal, so only the full game record can refuse it.
-    print("Game history full.\n");
+    print(protocol == PROTOCOL_UCI ? "info string Game history full.\n" : "Game history full.\n");
     return 0;
   }
   if (mode == 1) {

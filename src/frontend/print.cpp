@@ -222,6 +222,17 @@ static inline void print_lock_release() {
 #endif
 }
 
+// While a capture buffer is set, print collects its texts there (cut at
+// the buffer's end) instead of writing them out.
+static char *capture_text = nullptr;
+static size_t capture_size = 0;
+
+void print_capture(char *buffer, size_t size) {
+  capture_text = size ? buffer : nullptr;
+  capture_size = size;
+  if (capture_text) capture_text[0] = 0;
+}
+
 void print(const char *fmt, ...) {
   char text[1024];
   va_list ap;
@@ -230,6 +241,11 @@ void print(const char *fmt, ...) {
   va_end(ap);
   size_t n = strlen(text);
   if (n == 0) return;
+  if (capture_text) {
+    size_t used = strlen(capture_text);
+    snprintf(capture_text + used, capture_size - used, "%s", text);
+    return;
+  }
   // One write per stream, both under the lock, so that lines of different
   // processes never interleave.
   print_lock_acquire();

@@ -34,9 +34,24 @@ int get_time() {
 
 void start_time() { search_start_time = get_time(); }
 
-int time_used() { return get_time() - search_start_time; }
+// The difference of two readings; the 32-bit reading wraps, so the
+// difference is taken in unsigned arithmetic.
+static int time_between(int earlier, int later) {
+  return (int)((uint32_t)later - (uint32_t)earlier);
+}
+
+int time_used() { return time_between(search_start_time, get_time()); }
+
+// A clock or time-control value brought into the range every later sum and
+// multiple of it is computed for.
+static int clock_value(long long ms) {
+  return (int)clamp_number(ms, -CLOCK_LIMIT_MS, CLOCK_LIMIT_MS);
+}
 
 void set_time_control(int moves, int base_ms, int increment_ms) {
+  moves = (int)clamp_number(moves, 0, PERIOD_MOVES_LIMIT);
+  base_ms = clock_value(base_ms);
+  increment_ms = clock_value(increment_ms);
   time_control.moves_per_period = moves;
   time_control.base_time = base_ms;
   if (moves == 0 && base_ms == 0) {
@@ -68,12 +83,12 @@ void reset_clocks() {
 }
 
 void set_kova_clock(int ms) {
-  player_clock[0].remaining = ms;
+  player_clock[0].remaining = clock_value(ms);
   last_time = get_time();
 }
 
 void set_opponent_clock(int ms) {
-  player_clock[1].remaining = ms;
+  player_clock[1].remaining = clock_value(ms);
   last_time = get_time();
 }
 
@@ -84,14 +99,20 @@ void update_clocks() {
     last_side = board.side_tm;
     return;
   }
-  if (last_time != 0) player_clock[k].remaining -= now - last_time;
-  if (time_control.increment != 0) player_clock[k].remaining += time_control.increment;
+  // The sums are taken wide and clamped: a clock never wraps, however long
+  // the game or large the increment.
+  PLAYER_CLOCK *clock = &player_clock[k];
+  if (last_time != 0)
+    clock->remaining = clock_value((long long)clock->remaining - time_between(last_time, now));
+  if (time_control.increment != 0)
+    clock->remaining = clock_value((long long)clock->remaining + time_control.increment);
   if (time_control.moves_per_period != 0) {
     if (time_control.moves_left > 0) {
       time_control.moves_left--;
     } else {
-      player_clock[0].remaining += time_control.base_time;
-      player_clock[1].remaining += time_control.base_time;
+      for (int c = 0; c < 2; c++)
+        player_clock[c].remaining =
+            clock_value((long long)player_clock[c].remaining + time_control.base_time);
       time_control.moves_left = 2 * time_control.moves_per_period;
     }
   }
@@ -111,19 +132,20 @@ void set_time_limit() {
     time_limit_hard = 0;
     return;
   }
-  int clock = player_clock[0].remaining;
-  int allotment;
+  // Computed wide: the clocks and the time control are set from outside.
+  long long clock = player_clock[0].remaining;
+  long long allotment;
   if (time_control.increment) {
     allotment = clock / 32 + time_control.increment / 2;
   } else if (time_control.moves_per_period) {
-    allotment = clock / (2 * time_control.moves_left + 2);
+    allotment = clock / (2 * (long long)time_control.moves_left + 2);
     // Close to the end of a period keep a reserve for the moves still due.
     if (clock <= 59999) allotment = 2 * allotment / 3;
   } else {
     allotment = clock / 64;
   }
-  time_limit_soft = clock / 8 < allotment ? clock / 8 : allotment;
-  time_limit_hard = clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment;
+  time_limit_soft = (int)(clock / 8 < allotment ? clock / 8 : allotment);
+  time_limit_hard = (int)(clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment);
   if (protocol != PROTOCOL_UCI && protocol != PROTOCOL_ANALYZE &&
       protocol != PROTOCOL_XBOARD_ANALYZE)
     print("Time: (us=%T them=%T) soft=%T hard=%T\n", player_clock[0].remaining,
@@ -173,5 +195,5 @@ int time_is_up() {
   // An unstable best move also earns more time.
   if (changes / 2 - 1 > 0) factor += changes / 2 - 1;
   if (factor > 16) factor = 16;
-  return elapsed >= time_limit_soft + factor * time_limit_soft / 4;
+  return elapsed >= time_limit_soft + factor * (long long)time_limit_soft / 4;
 }

@@ -50,26 +50,29 @@ void cmd_hash() {
   }
   const char *table = cmd_input.arg[1];
   uint64_t bytes = size_in_bytes(cmd_input.arg[2]);
+  // A size the system cannot meet keeps the old table: a typo must not end
+  // a game.
   int done;
   if (!strcmp(table, "trans")) {
-    hash_alloc(bytes / 32);  // ends the program if the memory cannot be had
-    done = 1;
+    done = hash_alloc(bytes / 32);
   } else if (!strcmp(table, "qsearch")) {
     done = qsearch_hash_alloc(bytes / 32);
   } else if (!strcmp(table, "eval")) {
     // A zero size leaves the evaluation uncached, which is not a failure.
     done = eval_hash_alloc(bytes / 24) || bytes / 24 == 0;
-    if (!done) perror("calloc");
   } else if (!strcmp(table, "pawn")) {
     done = pawn_hash_alloc(bytes / 64) || bytes / 64 == 0;
-    if (!done) perror("calloc");
   } else {
     print(
         "Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and "
         "\"pawn\".\n");
     return;
   }
-  if (done) print("%s hash size set to %s\n", table, cmd_input.arg[2]);
+  if (done)
+    print("%s hash size set to %s\n", table, cmd_input.arg[2]);
+  else
+    print("Not enough memory for a %s hash table of %s; the old table is kept.\n", table,
+          cmd_input.arg[2]);
 }
 
 void cmd_hashprobe() { hash_print(); }

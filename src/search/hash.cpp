@@ -205,20 +205,37 @@ static void *hash_block = nullptr;
 #endif
 static void *qsearch_hash_block = nullptr;
 
-void hash_alloc(uint64_t buckets) {
+// The new table is obtained before the old one is released: a size the
+// system cannot meet leaves the old table in use and returns 0. Only the
+// first table, at start-up, is vital; without it the program ends.
+int hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
+  const uint64_t bytes = buckets * 2 * sizeof(HASH_ENTRY);  // buckets come from bytes / 32
 #ifdef KOVA_SINGLE
-  hash_table = (HASH_ENTRY *)table_replace(&hash_block, buckets, 2 * sizeof(HASH_ENTRY));
-  if (!hash_table) {
+  int failed;
+  void *table = table_replace(&hash_block, buckets, 2 * sizeof(HASH_ENTRY), &failed);
+  if (failed) {
+    if (hash_table) return 0;
     perror("calloc");
     exit(0);
   }
+  hash_table = (HASH_ENTRY *)table;
+  (void)bytes;
 #else
-  if (hash_table) munmap(hash_table, (size_t)(hash_size * 2 * sizeof(HASH_ENTRY)));
-  hash_table = (HASH_ENTRY *)shared_alloc(buckets * 2 * sizeof(HASH_ENTRY));
+  if (!hash_table) {
+    hash_table = (HASH_ENTRY *)shared_alloc(bytes);  // ends the program on failure
+  } else {
+    void *table = bytes <= SIZE_MAX ? mmap(nullptr, (size_t)bytes, PROT_READ | PROT_WRITE,
+                                           MAP_SHARED | MAP_ANONYMOUS, -1, 0)
+                                    : MAP_FAILED;
+    if (table == MAP_FAILED) return 0;
+    munmap(hash_table, (size_t)(hash_size * 2 * sizeof(HASH_ENTRY)));
+    hash_table = (HASH_ENTRY *)table;
+  }
 #endif
   hash_size = buckets;
+  return 1;
 }
 
 // Returns 0, with the system's message, when the memory cannot be had.
@@ -228,10 +245,7 @@ int qsearch_hash_alloc(uint64_t buckets) {
   // request the system cannot meet leaves a working table behind.
   void *block;
   HASH_ENTRY *table = (HASH_ENTRY *)table_calloc(&block, (size_t)buckets, 2 * sizeof(HASH_ENTRY));
-  if (!table) {
-    perror("calloc");
-    return 0;
-  }
+  if (!table) return 0;
   free(qsearch_hash_block);
   qsearch_hash_block = block;
   qsearch_hash_table = table;
@@ -241,7 +255,7 @@ int qsearch_hash_alloc(uint64_t buckets) {
 
 void initialize_hash() {
   hash_alloc(hash_size);
-  qsearch_hash_alloc(qsearch_hash_size);
+  if (!qsearch_hash_alloc(qsearch_hash_size)) perror("calloc");
 }
 
 void hash_print() {

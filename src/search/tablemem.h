@@ -15,10 +15,22 @@ static inline void *table_calloc(void **block, size_t count, size_t size) {
   return (void *)(((uintptr_t)raw + 63) & ~(uintptr_t)63);
 }
 
-// Frees the table behind *block and allocates count fresh entries in its
-// place; no entries, or a failed allocation, leave no table (nullptr).
-static inline void *table_replace(void **block, uint64_t count, size_t size) {
+// Allocates count fresh entries and then frees the table behind *block.
+// No entries leave no table (nullptr, *block freed). A failed allocation
+// returns nullptr and leaves the old table and *block as they were, so that
+// a size the system cannot meet costs nothing; *failed tells it apart.
+static inline void *table_replace(void **block, uint64_t count, size_t size, int *failed) {
+  *failed = 0;
+  void *fresh_block = nullptr, *table = nullptr;
+  if (count) {
+    // A count beyond the address space fails like any refused allocation.
+    table = count < SIZE_MAX / size ? table_calloc(&fresh_block, (size_t)count, size) : nullptr;
+    if (!table) {
+      *failed = 1;
+      return nullptr;
+    }
+  }
   free(*block);
-  *block = nullptr;
-  return count ? table_calloc(block, (size_t)count, size) : nullptr;
+  *block = fresh_block;
+  return table;
 }

@@ -1,6 +1,7 @@
 // The protocol commands that only change state: how UCI "go" turns its
 // words into clocks, limits and the time control, what "position" sets up,
 // and the xboard clocks, ping and analysis switches.
+#include <climits>
 #include <string>
 
 #include "capture.h"
@@ -152,6 +153,146 @@ TEST_F(ProtocolCommands, XboardClocksPingAndAnalysisSwitches) {
   EXPECT_EQ(protocol, PROTOCOL_ANALYZE);
   run("exit");
   EXPECT_EQ(protocol, PROTOCOL_CONSOLE);
+}
+
+// Numbers from outside are clamped before they are scaled: huge, negative
+// and non-finite values give settings within the clock range, never wrapped
+// ones (the sanitizer build also checks that no arithmetic overflows).
+TEST_F(ProtocolCommands, NumbersAreClampedBeforeScaling) {
+  use(PROTOCOL_XBOARD);
+  struct {
+    const char *line;
+    int *field;
+    int expected;
+  } cases[] = {
+      {"time 2147483647", &player_clock[0].remaining, CLOCK_LIMIT_MS},
+      {"otim -2147483648", &player_clock[1].remaining, -CLOCK_LIMIT_MS},
+      {"time 99999999999999999999", &player_clock[0].remaining, CLOCK_LIMIT_MS},
+      {"st 1215752191", &time_control.time_per_move, fixed_move_time(CLOCK_LIMIT_MS)},
+      {"level 0 -2147483648 0", &time_control.base_time, 0},
+      {"level 40 2147483647 0", &time_control.base_time, CLOCK_LIMIT_MS / 60000 * 60000},
+      {"level 40 5:2147483647 0", &time_control.base_time, CLOCK_LIMIT_MS},
+      {"level 2147483647 5 0", &time_control.moves_per_period, PERIOD_MOVES_LIMIT},
+      {"level -5 5 0", &time_control.moves_per_period, 0},
+      {"level 0 5 nan", &time_control.increment, 0},
+      {"level 0 5 inf", &time_control.increment, CLOCK_LIMIT_MS},
+      {"level 0 5 -inf", &time_control.increment, 0},
+      {"level 0 5 1e11", &time_control.increment, CLOCK_LIMIT_MS},
+      {"level 0 5 0.5", &time_control.increment, 500},
+  };
+  for (auto &c : cases) {
+    run(c.line);
+    EXPECT_EQ(*c.field, c.expected) << c.line;
+  }
+  char sd[] = "sd 4294967297";  // would read as 1 if cut to 32 bits
+  EXPECT_EQ(command(sd), 1);
+  EXPECT_NE(capture.text().find("tellusererror Depth must be between 1 and 63.\n"),
+            std::string::npos);
+
+  use(PROTOCOL_UCI);
+  run("position startpos");
+  run("go wtime 1215752191 btime -1215752191 winc 2147483647 movestogo 2147483647");
+  EXPECT_EQ(player_clock[0].remaining, CLOCK_LIMIT_MS);
+  EXPECT_EQ(player_clock[1].remaining, -CLOCK_LIMIT_MS);
+  EXPECT_EQ(time_control.increment, CLOCK_LIMIT_MS);
+  EXPECT_EQ(time_control.moves_left, 2 * PERIOD_MOVES_LIMIT);
+  set_time_limit();
+  EXPECT_EQ(time_limit_soft, CLOCK_LIMIT_MS / 8);
+  EXPECT_EQ(time_limit_hard, CLOCK_LIMIT_MS / 2);
+  run("go depth 2147483647 nodes 99999999999");
+  EXPECT_EQ(max_depth, 4 * MAX_PLY);
+  EXPECT_EQ(max_nodes, INT_MAX);
+  run("go depth -3 nodes -7");
+  EXPECT_EQ(max_depth, 0);
+  EXPECT_EQ(max_nodes, 0);
+
+  // The clocks never pass the limit, however large the increment or the
+  // period's time added at its end.
+  use(PROTOCOL_XBOARD);
+  run("level 1 16666 1e11");
+  kova_side = BLACK;
+  update_clocks();  // White to move: the clocks start
+  last_time = get_time();
+  char e4[] = "e2e4";
+  notation = 0;
+  ASSERT_EQ(input_move(e4, 1), 1u);
+  time_control.moves_left = 0;  // the period ends with this move
+  update_clocks();
+  EXPECT_EQ(player_clock[1].remaining, CLOCK_LIMIT_MS);
+  EXPECT_EQ(player_clock[0].remaining, CLOCK_LIMIT_MS);
+}
+
+// Under UCI the interface gets only UCI: a FEN the board set-up refuses is
+// answered with an info string, keeps the last good position and drops the
+// moves after it; a move the full game record refuses says so the same way.
+TEST_F(ProtocolCommands, UciRefusalsAreInfoStrings) {
+  use(PROTOCOL_UCI);
+  notation = 0;
+  run("position startpos moves e2e4");
+  const HASHKEY key = board.hashkey;
+  capture.text();
+  run("position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1 moves e1e2");
+  EXPECT_EQ(capture.text(),
+            "info string FEN parse error: bad side to move char 'x' (position kept)\n");
+  EXPECT_EQ(board.hashkey, key);
+  EXPECT_EQ(board.game_entry, board.game_history + 1);
+  EXPECT_EQ(board.piece[28], PAWN);  // e4
+  EXPECT_EQ(kova_side, EMPTY);
+
+  // A full game record: the move is refused with an info string.
+  GAME_ENTRY *saved = board.game_entry;
+  board.game_entry = board.game_history + GAME_HISTORY_SIZE;
+  const std::string before = capture.text();
+  char e5[] = "e7e5";
+  EXPECT_EQ(input_move(e5, 1), 0u);
+  EXPECT_EQ(capture.text().substr(before.size()), "info string Game history full.\n");
+  board.game_entry = saved;
+
+  // The end of a game is the interface's to announce.
+  run("position fen 4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1");
+  const size_t start = capture.text().size();
+  EXPECT_EQ(check_result(1), 1);
+  EXPECT_EQ(game_result, 8);
+  EXPECT_EQ(capture.text().substr(start), "");
+}
+
+// Promotions go out in lower case under UCI, as the protocol writes them;
+// the console's coordinate notation keeps the upper-case letter.
+TEST_F(ProtocolCommands, UciPromotionsAreLowerCase) {
+  notation = 0;
+  initialize_board("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+  const MOVE promote = MAKE_MOVE(49, 57, QUEEN);
+  use(PROTOCOL_CONSOLE);
+  EXPECT_STREQ(move_string(promote), "b7b8Q");
+  use(PROTOCOL_UCI);
+  EXPECT_STREQ(move_string(MAKE_MOVE(49, 57, KNIGHT)), "b7b8n");
+  EXPECT_STREQ(move_string(promote), "b7b8q");
+  for (const char *text : {"b7b8q", "b7b8Q"}) {
+    char word[8];
+    snprintf(word, sizeof word, "%s", text);
+    EXPECT_EQ(input_move(word, 0), promote) << text;
+  }
+}
+
+// A flipped board starts a new game record: undo cannot take back a move
+// that was made on the unmirrored board.
+TEST_F(ProtocolCommands, UndoDoesNotCrossAFlip) {
+  use(PROTOCOL_CONSOLE);
+  notation = 1;
+  run("force");
+  char e4[] = "e4";
+  ASSERT_EQ(input_move(e4, 1), 1u);
+  run("flip");
+  const HASHKEY key = board.hashkey;
+  EXPECT_EQ(board.piece[36], PAWN);  // the pawn now on e5 is Black's
+  EXPECT_EQ(board.color[36], BLACK);
+  capture.text();
+  run("undo");
+  EXPECT_EQ(capture.text(), "No move to undo.\n");
+  EXPECT_EQ(board.hashkey, key);
+  EXPECT_EQ(board.color[12], WHITE);  // the pawn on e2 stays White's
+  EXPECT_EQ(board.color[36], BLACK);
+  EXPECT_EQ(verify_compare(), 0);
 }
 
 }  // namespace

@@ -129,6 +129,52 @@ TEST(RulesNotation, ParseSan) {
   initialize_board(nullptr);
 }
 
+// The long form the engine writes reads back as the same move, in SAN and
+// in LSAN notation; a text naming another piece, origin or form than the
+// move it would match is refused instead of being read as a different move.
+TEST(RulesNotation, ParseLongAlgebraic) {
+  const char *fens[] = {
+      nullptr,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+  };
+  for (int n : {1, 2}) {
+    NotationScope scope(n);
+    for (const char *fen : fens) {
+      initialize_board(fen);
+      MOVE list[256];
+      MOVE *end = check_legality(list, generate_moves(list));
+      for (MOVE *p = list; p < end; p++) {
+        std::string lsan = lsan_move_string(*p);
+        EXPECT_EQ(parse(lsan.c_str()), *p) << (fen ? fen : "start") << " " << lsan;
+      }
+    }
+  }
+  NotationScope scope(2);
+  initialize_board(nullptr);
+  const MOVE nf3 = MAKE_MOVE(sq("g1"), sq("f3"), 0);
+  for (const char *text : {"Ng1-f3", "Ng1xf3", "ng1-f3", "Ng1-f3+", "Nf3"})
+    EXPECT_EQ(parse(text), nf3) << text;
+  EXPECT_EQ(parse("e2-e4"), MAKE_MOVE(sq("e2"), sq("e4"), 0));
+  // Each of these once played f2-f3 or another pawn move.
+  for (const char *text : {"Nb1-f3", "Bg1-f3", "g1-f3", "N-f3", "Ng1:f3", "Ng1-f3=", "Ng1-f3Q"})
+    EXPECT_EQ(parse(text), 0u) << text;
+  initialize_board("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_EQ(parse("Ke1-g1"), MAKE_MOVE(4, 6, 0));
+  EXPECT_EQ(parse("Ke1-c1"), MAKE_MOVE(4, 2, 0));
+  initialize_board("3r1k2/2P5/8/8/8/8/8/4K3 w - - 0 1");
+  for (const char *text : {"c7xd8Q", "c7xd8=Q", "c7-d8q", "c7xd8Q+"})
+    EXPECT_EQ(parse(text), MAKE_MOVE(sq("c7"), sq("d8"), QUEEN)) << text;
+  EXPECT_EQ(parse("c7xd8b"), MAKE_MOVE(sq("c7"), sq("d8"), BISHOP));
+  EXPECT_EQ(parse("c7xd8"), 0u);  // four promotions match
+  // Mode 1 says so rather than playing some other move.
+  EXPECT_EQ(captured([] { EXPECT_EQ(parse("Nc7-d8", 1), 0u); }),
+            "Illegal move (unrecognizable): Nc7-d8\n");
+  EXPECT_EQ(board.game_entry, board.game_history);
+  initialize_board(nullptr);
+}
+
 TEST(RulesNotation, ParseCoordinate) {
   NotationScope scope(0);
   initialize_board("7k/4P3/8/8/8/8/4P3/4K3 w - - 0 1");
