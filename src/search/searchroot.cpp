@@ -3,19 +3,10 @@
 // when the search ends.
 #include "kova.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-#ifndef KOVA_SINGLE
-// Until the parallel search keeps node counts per process, the one process
-// counts into the same two globals as the single-process build.
-extern uint64_t node_count;
-extern uint64_t qnode_count;
-#endif
-
+ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
+int root_move_count = 0;
+int next_root_move = 0;
+MOVE ponder_move = 0;
 int root_pv_counter = 0;
 int current_depth = 0;
 VALUE best_score_by_depth[MAX_PLY + 1];
@@ -93,16 +84,6 @@ static void print_ics_line() {
   print("\n");
 }
 
-// A finished infinite search waits for its stop command without spinning
-// the processor flat out.
-static void pause_briefly() {
-#ifdef _WIN32
-  Sleep(1);
-#else
-  usleep(1000);
-#endif
-}
-
 // Runs the node search on the child pushed above the driver's frame and
 // returns its value from the root's point of view.
 static VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
@@ -174,8 +155,9 @@ void search_root() {
     // EPD test runs end the search once the position is solved.
   }
 
-  // An infinite search reports nothing until it is told to stop.
-  while (engine_state == ENGINE_INFINITE && !stop_search()) pause_briefly();
+  // An infinite search reports nothing until it is told to stop; a finished
+  // one waits for its stop command without spinning the processor flat out.
+  while (engine_state == ENGINE_INFINITE && !stop_search()) sleep_ms(1);
 
   // The score of the iteration in progress, else of the one before it; an
   // iteration loop that ran to its end leaves its last score.

@@ -1,9 +1,12 @@
-// Remainders and quotients by a divisor that is fixed for many operations
-// (a table size, the history scale), by multiplication with a precomputed
-// reciprocal instead of a division instruction. The results are exactly
-// those of the % and / operators for every operand.
+// Helpers of the hash tables, shared by the search's and the evaluation's
+// tables: remainders and quotients by a divisor that is fixed for many
+// operations (a table size, the history scale), by multiplication with a
+// precomputed reciprocal instead of a division instruction, with results
+// exactly those of the % and / operators for every operand; and zero-filled
+// table memory aligned to cache lines.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 
 // key % d for any 64-bit key and divisor d >= 1: the 128-bit reciprocal
 // ceil(2^128 / d) times key keeps the fraction key / d in its low 128 bits,
@@ -48,4 +51,26 @@ static inline void quotient_set(QUOTIENT *q, uint32_t d) {
 static inline uint32_t quotient_of(const QUOTIENT *q, uint32_t n) {
   if (q->divisor == 1) return n;
   return (uint32_t)(((unsigned __int128)q->reciprocal * n) >> 64);
+}
+
+// Zero-filled memory for the hash tables, starting on a 64-byte boundary.
+// The allocator returns large blocks 16 bytes past a page boundary, which
+// would split every 64-byte pawn entry and every other 32-byte bucket across
+// two cache lines, and so cost two memory fetches per probe instead of one.
+
+// count entries of size bytes, or nullptr; *block receives what to free.
+static inline void *table_calloc(void **block, size_t count, size_t size) {
+  const size_t slack = (64 + size - 1) / size;  // whole entries covering one cache line
+  void *raw = calloc(count + slack, size);
+  *block = raw;
+  if (!raw) return nullptr;
+  return (void *)(((uintptr_t)raw + 63) & ~(uintptr_t)63);
+}
+
+// Frees the table behind *block and allocates count fresh entries in its
+// place; no entries, or a failed allocation, leave no table (nullptr).
+static inline void *table_replace(void **block, uint64_t count, size_t size) {
+  free(*block);
+  *block = nullptr;
+  return count ? table_calloc(block, (size_t)count, size) : nullptr;
 }
