@@ -216,6 +216,31 @@ extern const SMEAR_FN smear_forward[2];
 
 enum { LINE_RANK = 0, LINE_A1H8 = 1, LINE_A8H1 = 2, LINE_FILE = 3 };
 
+// File, rank and colour masks.
+constexpr BITBOARD FILE_A = 0x0101010101010101ULL;
+constexpr BITBOARD FILE_H = 0x8080808080808080ULL;
+constexpr BITBOARD NOT_A_FILE = ~FILE_A;
+constexpr BITBOARD NOT_H_FILE = ~FILE_H;
+constexpr BITBOARD RANK_1 = 0x00000000000000FFULL;
+constexpr BITBOARD RANK_3 = 0x0000000000FF0000ULL;
+constexpr BITBOARD RANK_6 = 0x0000FF0000000000ULL;
+constexpr BITBOARD RANK_8 = 0xFF00000000000000ULL;
+constexpr BITBOARD BACK_RANKS = RANK_1 | RANK_8;
+constexpr BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
+
+// Lowest and highest set square; 63 and 0 for the empty set, as first_square
+// and last_square. In a loop over a non-empty set the test folds away.
+static inline int bb_first(BITBOARD b) { return b ? __builtin_ctzll(b) : 63; }
+static inline int bb_last(BITBOARD b) { return b ? 63 - __builtin_clzll(b) : 0; }
+
+// Parallel bit count (the baseline x86-64 target has no popcnt instruction).
+static inline int bb_count(BITBOARD b) {
+  b = b - ((b >> 1) & 0x5555555555555555ULL);
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (int)((b * 0x0101010101010101ULL) >> 56);
+}
+
 int first_square(BITBOARD b);
 int last_square(BITBOARD b);
 int pop_count(BITBOARD b);
@@ -276,9 +301,8 @@ MOVE *generate_evasions(MOVE *list, BITBOARD checkers);
 // list: the first free slot of a move array with room for the lists of all
 // plies below (normally board.move_stack).
 uint64_t perft(int depth, MOVE *list);
-void cmd_perft();
-void cmd_divide();
-void cmd_perf();
+void divide(int depth);
+void perf(int iterations);
 
 // --- verify.cpp, see.cpp ---
 int move_is_valid(MOVE m);
@@ -371,16 +395,9 @@ int qsearch_hash_alloc(uint64_t buckets);  // 0 when the memory could not be had
 void initialize_hash();                    // initialize_data step 6: the two search tables
 void hash_print();
 int age_difference(int age);
-int pv_hash_extend(char *dst, unsigned dst_len);  // pv_string's table moves; returns moves made
+MOVE hash_pv_move();  // the main table's valid, legal move for the position, or 0
 VALUE hash_value_to_table(VALUE v, int ply);
 VALUE hash_value_from_table(VALUE v, int ply);
-
-// cmdsearch.cpp: console commands on the search tables
-void cmd_sort();
-void cmd_hash();
-void cmd_hashprobe();
-void cmd_verify();
-void cmd_new();
 
 // extend.cpp: extensions, reductions and pruning decisions
 extern const int check_extension;
@@ -514,12 +531,6 @@ int pawn_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory 
 VALUE evaluate_pawns();
 VALUE evaluate_passed_pawns(int c);
 
-// cmdeval.cpp: the evaluation console commands
-void cmd_eval();
-void cmd_evalparam();
-void cmd_flip();
-void cmd_testeval();
-
 // ---------------------------------------------------------------------------
 // Engine front end (src/frontend)
 // ---------------------------------------------------------------------------
@@ -614,6 +625,23 @@ void cmd_uci_stop();
 void cmd_ponderhit();
 void cmd_setfen();
 
+// cmdboard.cpp, cmdsearch.cpp and cmdeval.cpp: the console commands of the
+// rules core (perft, divide, perf), the search tables (sort, hash,
+// hashprobe, verify, new) and the evaluation (eval, evalparam, flip,
+// testeval)
+void cmd_perft();
+void cmd_divide();
+void cmd_perf();
+void cmd_sort();
+void cmd_hash();
+void cmd_hashprobe();
+void cmd_verify();
+void cmd_new();
+void cmd_eval();
+void cmd_evalparam();
+void cmd_flip();
+void cmd_testeval();
+
 // loop.cpp and game.cpp: the main loop's shared state and the game state
 extern char input_buffer[1024];
 extern int source;
@@ -693,6 +721,7 @@ extern int time_limit_hard;
 extern int max_depth;
 extern int max_nodes;
 int get_time();
+void sleep_ms(int ms);
 void start_time();
 int time_used();
 void set_time_limit();

@@ -1,6 +1,6 @@
 // Bitboard primitives, directional fills, the constant per-square tables and
 // the occupancy-indexed sliding-attack lookup.
-#include "lines.h"
+#include "board/lines.h"
 
 BITBOARD mask_bb[64];
 BITBOARD knight_moves_bb[64];
@@ -11,13 +11,6 @@ BITBOARD castle_ks_mask[2];
 BITBOARD castle_qs_mask[2];
 BITBOARD attack_mask[64][4];
 BITBOARD attack_bb[64][4][64];
-
-static const BITBOARD FILE_A = 0x0101010101010101ULL;
-static const BITBOARD FILE_H = 0x8080808080808080ULL;
-static const BITBOARD NOT_A = ~FILE_A;
-static const BITBOARD NOT_H = ~FILE_H;
-static const BITBOARD RANK_1 = 0xFFULL;
-static const BITBOARD RANK_8 = 0xFF00000000000000ULL;
 
 // Inverse of the folded-multiply index of first_square.
 const int lsb_64_table[64] = {63, 30, 3,  32, 59, 14, 11, 33, 60, 24, 50, 9,  55, 19, 21, 34,
@@ -49,15 +42,23 @@ static inline BITBOARD occluded_fill(BITBOARD gen, BITBOARD empty, int d, BITBOA
 
 BITBOARD fill_up(BITBOARD gen, BITBOARD empty) { return bb_fill_up(gen, empty); }
 BITBOARD fill_down(BITBOARD gen, BITBOARD empty) { return bb_fill_down(gen, empty); }
-BITBOARD fill_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 1, NOT_A); }
-BITBOARD fill_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, -1, NOT_H); }
-BITBOARD fill_up_right(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 9, NOT_A); }
-BITBOARD fill_up_left(BITBOARD gen, BITBOARD empty) { return occluded_fill(gen, empty, 7, NOT_H); }
+BITBOARD fill_right(BITBOARD gen, BITBOARD empty) {
+  return occluded_fill(gen, empty, 1, NOT_A_FILE);
+}
+BITBOARD fill_left(BITBOARD gen, BITBOARD empty) {
+  return occluded_fill(gen, empty, -1, NOT_H_FILE);
+}
+BITBOARD fill_up_right(BITBOARD gen, BITBOARD empty) {
+  return occluded_fill(gen, empty, 9, NOT_A_FILE);
+}
+BITBOARD fill_up_left(BITBOARD gen, BITBOARD empty) {
+  return occluded_fill(gen, empty, 7, NOT_H_FILE);
+}
 BITBOARD fill_down_right(BITBOARD gen, BITBOARD empty) {
-  return occluded_fill(gen, empty, -7, NOT_A);
+  return occluded_fill(gen, empty, -7, NOT_A_FILE);
 }
 BITBOARD fill_down_left(BITBOARD gen, BITBOARD empty) {
-  return occluded_fill(gen, empty, -9, NOT_H);
+  return occluded_fill(gen, empty, -9, NOT_H_FILE);
 }
 
 const FILL_FN fill_forward[2] = {fill_up, fill_down};
@@ -83,19 +84,19 @@ static inline BITBOARD step(BITBOARD b, int d) {
     case 1:
     case 9:
     case -7:
-      return shift(b, d) & NOT_A;
+      return shift(b, d) & NOT_A_FILE;
     case -1:
     case 7:
     case -9:
-      return shift(b, d) & NOT_H;
+      return shift(b, d) & NOT_H_FILE;
     default:
       return shift(b, d);
   }
 }
 
 BITBOARD fill_attacks_knight(BITBOARD b) {
-  BITBOARD l1 = (b >> 1) & NOT_H, l2 = (b >> 2) & ~(FILE_H | (FILE_H >> 1));
-  BITBOARD r1 = (b << 1) & NOT_A, r2 = (b << 2) & ~(FILE_A | (FILE_A << 1));
+  BITBOARD l1 = (b >> 1) & NOT_H_FILE, l2 = (b >> 2) & ~(FILE_H | (FILE_H >> 1));
+  BITBOARD r1 = (b << 1) & NOT_A_FILE, r2 = (b << 2) & ~(FILE_A | (FILE_A << 1));
   BITBOARD h1 = l1 | r1, h2 = l2 | r2;
   return (h1 << 16) | (h1 >> 16) | (h2 << 8) | (h2 >> 8);
 }
@@ -113,7 +114,7 @@ BITBOARD fill_attacks_rook(BITBOARD b, BITBOARD occupied) {
 }
 
 static inline BITBOARD king_neighbours(BITBOARD b) {
-  BITBOARD h = b | ((b << 1) & NOT_A) | ((b >> 1) & NOT_H);
+  BITBOARD h = b | ((b << 1) & NOT_A_FILE) | ((b >> 1) & NOT_H_FILE);
   return h | (h << 8) | (h >> 8);
 }
 
@@ -194,9 +195,9 @@ static BITBOARD jump(BITBOARD b, int d) {
   // Jumps that move one or two files are masked against wrapping.
   int df = ((d % 8) + 8 + 4) % 8 - 4;  // file change of the jump
   BITBOARD r = shift(b, d);
-  if (df == 1) r &= NOT_A;
+  if (df == 1) r &= NOT_A_FILE;
   if (df == 2) r &= ~(FILE_A | (FILE_A << 1));
-  if (df == -1) r &= NOT_H;
+  if (df == -1) r &= NOT_H_FILE;
   if (df == -2) r &= ~(FILE_H | (FILE_H >> 1));
   return r;
 }
@@ -220,8 +221,8 @@ void initialize_bit_tables() {
       in_between_bb[s][t] = b & ~(mask_bb[s] | mask_bb[t]);
     }
     BITBOARD up = mask_bb[s] << 8, down = mask_bb[s] >> 8;
-    pawn_caps_bb[WHITE][s] = ((up >> 1) & NOT_H) | ((up << 1) & NOT_A);
-    pawn_caps_bb[BLACK][s] = ((down >> 1) & NOT_H) | ((down << 1) & NOT_A);
+    pawn_caps_bb[WHITE][s] = ((up >> 1) & NOT_H_FILE) | ((up << 1) & NOT_A_FILE);
+    pawn_caps_bb[BLACK][s] = ((down >> 1) & NOT_H_FILE) | ((down << 1) & NOT_A_FILE);
   }
   castle_ks_mask[WHITE] = mask_bb[5] | mask_bb[6];
   castle_ks_mask[BLACK] = mask_bb[61] | mask_bb[62];

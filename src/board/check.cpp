@@ -1,6 +1,6 @@
 // Read-only queries on the position: attackers of a square, check, pins,
 // filtering a move list down to legal moves, and repetition.
-#include "lines.h"
+#include "board/lines.h"
 
 BITBOARD attack_squares(int s, int c) {
   const BITBOARD occ = board.occupied_bb, queens = board.piece_bb[QUEEN];

@@ -2,12 +2,8 @@
 // part of the behaviour: move selection receives them in this order and
 // divide lists root moves in it, so every set is walked in ascending square
 // order and the sections follow a fixed sequence.
-#include "lines.h"
+#include "board/lines.h"
 
-static const BITBOARD NOT_A_FILE = ~0x0101010101010101ULL;
-static const BITBOARD NOT_H_FILE = ~0x8080808080808080ULL;
-static const BITBOARD RANK_3 = 0x0000000000FF0000ULL;
-static const BITBOARD RANK_6 = 0x0000FF0000000000ULL;
 static const BITBOARD LAST_RANK[2] = {0xFF00000000000000ULL, 0x00000000000000FFULL};
 
 template <int C>

@@ -7,19 +7,6 @@
 #pragma once
 #include "kova.h"
 
-// Lowest and highest set square; 63 and 0 for the empty set, as first_square
-// and last_square. In a loop over a non-empty set the test folds away.
-static inline int bb_first(BITBOARD b) { return b ? __builtin_ctzll(b) : 63; }
-static inline int bb_last(BITBOARD b) { return b ? 63 - __builtin_clzll(b) : 0; }
-
-// Parallel bit count (the baseline x86-64 target has no popcnt instruction).
-static inline int bb_count(BITBOARD b) {
-  b = b - ((b >> 1) & 0x5555555555555555ULL);
-  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-  b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return (int)((b * 0x0101010101010101ULL) >> 56);
-}
-
 // The vertical occluded fills (fill_up and fill_down of bit.cpp): gen and
 // every square reached from it by single steps over squares of empty.
 static inline BITBOARD bb_fill_up(BITBOARD gen, BITBOARD empty) {

@@ -1,6 +1,6 @@
 // Making moves: every part of the position is updated incrementally, and a
 // move that leaves the mover's king attacked is taken back and refused.
-#include "lines.h"
+#include "board/lines.h"
 
 // Moves the castling rook of colour c with the king that went from `from`
 // to `to`, in the square arrays, the bitboards and the key.

@@ -1,8 +1,6 @@
 // Perft: the leaf count of the legal move tree, the correctness check and
-// speed measure of move generation and make/unmake; and the console commands
-// perft, divide and perf that drive it.
-#include <cstdlib>
-
+// speed measure of move generation and make/unmake; divide, its per-move
+// breakdown; and perf, the generation speed test.
 #include "kova.h"
 
 // Every leaf is made, not counted from list lengths, so that the count
@@ -20,32 +18,9 @@ uint64_t perft(int depth, MOVE *list) {
   return count;
 }
 
-// The depth argument of perft and divide; prints the usage or range message
-// and returns 0 when there is nothing to run.
-static int perft_depth(const char *usage) {
-  if (cmd_input.arg_count != 2) {
-    print(usage);
-    return 0;
-  }
-  int depth = atoi(cmd_input.arg[1]);
-  if (depth < 1 || depth > 63) {
-    print("Depth must be between 1 and 63.\n");
-    return 0;
-  }
-  return depth;
-}
-
-void cmd_perft() {
-  int depth = perft_depth("Usage: perft depth\n");
-  if (!depth) return;
-  int start = get_time();
-  uint64_t count = perft(depth, board.move_stack);
-  print("moves=%L time=%T\n", count, get_time() - start);
-}
-
-void cmd_divide() {
-  int depth = perft_depth("Usage: divide depth\n");
-  if (!depth) return;
+// The leaf counts below each legal move of the position, one line a move,
+// then their total and the time taken.
+void divide(int depth) {
   int start = get_time();
   MOVE root[256];
   MOVE *end = check_legality(root, generate_moves(root));
@@ -60,12 +35,8 @@ void cmd_divide() {
   print("moves=%L time=%T\n", total, get_time() - start);
 }
 
-void cmd_perf() {
-  if (cmd_input.arg_count != 2) {
-    print("Usage: perf iterations\n");
-    return;
-  }
-  int n = atoi(cmd_input.arg[1]);
+// Generation speed: the move list of the position generated n times.
+void perf(int n) {
   int start = get_time();
   for (int i = 0; i < n; i++) generate_moves(board.move_stack);
   int length = (int)(generate_moves(board.move_stack) - board.move_stack);

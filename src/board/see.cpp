@@ -2,7 +2,7 @@
 // sides keep recapturing on its destination with their cheapest attacker,
 // each free to stop. Sliders behind the capturing pieces join in as the
 // pieces in front of them leave.
-#include "lines.h"
+#include "board/lines.h"
 
 // The squares on the diagonals and on the rank and file through each square
 // of an empty board: no slider elsewhere can ever reach that square.

@@ -1,7 +1,7 @@
 // Taking back the newest history entry. The keys, the ep square, the castle
 // rights and the fifty counter come back from the entry; everything else is
 // reversed piece by piece.
-#include "lines.h"
+#include "board/lines.h"
 
 int unmake_move() {
   if (board.game_entry == board.game_history) return 0;

@@ -2,23 +2,16 @@
 // structure and the endgame king terms, blended by the game phase, with a
 // cache of the results keyed on the full position key. There is no lazy
 // exit: a call either hits the cache or computes every term.
-#include "evalbits.h"
 
 #include <cstdlib>
 
-#include "../board/lines.h"
-#include "../search/remainder.h"
-#include "../search/tablemem.h"
+#include "board/lines.h"
+#include "tables.h"
 
 EVAL_HASH_ENTRY *eval_hash_table = nullptr;
 uint64_t eval_hash_size = 43690;
 uint64_t eval_hash_probes = 0;
 uint64_t eval_hash_hits = 0;
-
-static const BITBOARD FILE_A = 0x0101010101010101ULL;
-static const BITBOARD FILE_H = 0x8080808080808080ULL;
-static const BITBOARD BACK_RANKS = 0xFF000000000000FFULL;
-static const BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 
 enum { A2 = 8, H2 = 15, B3 = 17, G3 = 22, D1 = 3, D8 = 59, A7 = 48, H7 = 55, B6 = 41, G6 = 46 };
 
@@ -49,7 +42,7 @@ VALUE material_balance() {
   int sum[2];
   for (int c = WHITE; c <= BLACK; c++) {
     sum[c] = 0;
-    for (int p = PAWN; p <= QUEEN; p++) sum[c] += piece_value[p] * eval_pop_count(own_pieces(p, c));
+    for (int p = PAWN; p <= QUEEN; p++) sum[c] += piece_value[p] * bb_count(own_pieces(p, c));
   }
   return (VALUE)(sum[board.side_tm] - sum[board.side_ntm]);
 }
@@ -78,7 +71,7 @@ EVAL_TERM int bits(BITBOARD b) {
   if constexpr (HW)
     return __builtin_popcountll(b);
   else
-    return eval_pop_count(b);
+    return bb_count(b);
 }
 
 template <bool HW>
@@ -164,11 +157,11 @@ EVAL_TERM int king_safety_term(int c) {
   const BITBOARD occ = board.occupied_bb;
   int b = 0, r = 0, q = 0;
   for (BITBOARD s = own_pieces(BISHOP, e); s; s &= s - 1)
-    b += (diag_attacks(eval_first_square(s), occ) & zone) != 0;
+    b += (diag_attacks(bb_first(s), occ) & zone) != 0;
   for (BITBOARD s = own_pieces(ROOK, e); s; s &= s - 1)
-    r += (line_attacks(eval_first_square(s), occ) & zone) != 0;
+    r += (line_attacks(bb_first(s), occ) & zone) != 0;
   for (BITBOARD s = own_pieces(QUEEN, e); s; s &= s - 1) {
-    const int sq = eval_first_square(s);
+    const int sq = bb_first(s);
     q += ((diag_attacks(sq, occ) | line_attacks(sq, occ)) & zone) != 0;
   }
   const int16_t *w = king_safety_att_weight;
@@ -216,8 +209,7 @@ EVAL_TERM int king_endgame_term(int c) {
   if (rooks) {
     // The rooks' attacks, the union of each rook's own lines.
     BITBOARD a = 0;
-    for (BITBOARD s = rooks; s; s &= s - 1)
-      a |= line_attacks(eval_first_square(s), board.occupied_bb);
+    for (BITBOARD s = rooks; s; s &= s - 1) a |= line_attacks(bb_first(s), board.occupied_bb);
     v += bits<HW>(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
   }
   // Read from c's own side so that the table need not be symmetric.
@@ -264,7 +256,7 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
   for (int c = WHITE; c <= BLACK; c++) {
     // One walk over the colour's pieces, the type read from the square.
     for (BITBOARD b = board.color_bb[c] & no_kings; b; b &= b - 1) {
-      int s = eval_first_square(b);
+      int s = bb_first(b);
       int p = board.piece[s];
       mg[c] += piece_value[p] + piece_square_value[c][p][s];
       eg[c] += piece_endgame_value[p];
@@ -287,15 +279,14 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
   for (int c = WHITE; c <= BLACK; c++) {
     int both = 0;
     for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1)
-      both += (VALUE)knight_term<HW>(eval_first_square(b), c);
+      both += (VALUE)knight_term<HW>(bb_first(b), c);
     BITBOARD bishops = own_pieces(BISHOP, c);
     if (bishops & (bishops - 1)) both += bishop_pair_value;
-    for (BITBOARD b = bishops; b; b &= b - 1)
-      both += (VALUE)bishop_term<HW>(eval_first_square(b), c);
+    for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term<HW>(bb_first(b), c);
     for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1)
-      both += (VALUE)rook_term<HW>(eval_first_square(b), c);
+      both += (VALUE)rook_term<HW>(bb_first(b), c);
     for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1)
-      both += (VALUE)queen_term<HW>(eval_first_square(b), c);
+      both += (VALUE)queen_term<HW>(bb_first(b), c);
     mg[c] += both;
     eg[c] += both;
 

@@ -1,22 +1,16 @@
 // Pawn structure: doubled, weak and passed pawns, pawn control, king shelter
 // and the bishop-versus-pawn-colour counts, cached by pawn key because the
 // pawn skeleton changes far less often than the rest of the position.
-#include "evalbits.h"
 
 #include <cstdlib>
 
-#include "../board/lines.h"
-#include "../search/remainder.h"
-#include "../search/tablemem.h"
+#include "board/lines.h"
+#include "tables.h"
 
 PAWN_ENTRY *pawn_hash_table = nullptr;
 uint64_t pawn_hash_size = 16384;
 uint64_t pawn_hash_probes = 0;
 uint64_t pawn_hash_hits = 0;
-
-static const BITBOARD FILE_A = 0x0101010101010101ULL;
-static const BITBOARD FILE_H = 0x8080808080808080ULL;
-static const BITBOARD LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 
 // The entry index is the pawn key modulo the table size, through a
 // reciprocal.
@@ -51,7 +45,7 @@ static int16_t wing_shelter(int c, int wing, BITBOARD pawns) {
       n *= 6;
       continue;
     }
-    int s = c == WHITE ? eval_first_square(on_file) : eval_last_square(on_file);
+    int s = c == WHITE ? bb_first(on_file) : bb_last(on_file);
     int d = ((s ^ (c * 56)) >> 3) - 1;
     // A pawn on its own back rank cannot arise in play; treat it as unmoved.
     int factor = d <= 0 ? 1 : d >= 3 ? 6 : 1 << d;
@@ -90,8 +84,8 @@ VALUE evaluate_pawns() {
     pe->pawn_files[c] = (uint8_t)(smear_down(span[c]) & 0xFF);
     BITBOARD doubled = p & forward(span[c], c);
     pe->doubled_pawns |= doubled;
-    score[c] += eval_pop_count(doubled) * doubled_pawn_value;
-    int dark = eval_pop_count(p & ~LIGHT_SQUARES), light = eval_pop_count(p & LIGHT_SQUARES);
+    score[c] += bb_count(doubled) * doubled_pawn_value;
+    int dark = bb_count(p & ~LIGHT_SQUARES), light = bb_count(p & LIGHT_SQUARES);
     pe->bishop_pawns[c][0] = (uint8_t)(dark * dark);
     pe->bishop_pawns[c][1] = (uint8_t)(light * light);
   }
@@ -115,7 +109,7 @@ VALUE evaluate_pawns() {
     BITBOARD reach = forward(advance, c);
     BITBOARD support = toward_a(reach) | toward_h(reach);
     BITBOARD weak = pawns[c] & backward(blocked_by_control, c) & ~support;
-    score[c] += eval_pop_count(weak) * weak_pawn_value;
+    score[c] += bb_count(weak) * weak_pawn_value;
   }
 
   pe->score[WHITE] = (int16_t)score[WHITE];
@@ -137,7 +131,7 @@ VALUE evaluate_passed_pawns(int c) {
   int e = c ^ 1, dir = pawn_dir[c];
   int sum = 0;
   while (passed) {
-    int s = eval_first_square(passed);
+    int s = bb_first(passed);
     passed &= passed - 1;
     int g = (behind_support & mask_bb[s]) ? 2 : 1;
     // Walk to the promotion square while the path is free and safe.

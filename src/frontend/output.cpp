@@ -48,6 +48,33 @@ const char *move_string(MOVE m) {
   return text;
 }
 
+// Continues a principal variation text (SAN or LSAN, with the line already
+// made on the board) with the moves the main table holds for the positions
+// that follow, each marked with an H. Stops at a position seen before or at
+// the end of the game there, and before the text or the game history would
+// overflow. The moves stay made; returns how many were made.
+static int pv_hash_extend(char *dst, unsigned dst_len) {
+  size_t len = strlen(dst);
+  int made = 0;
+  while (made < MAX_PLY && board.game_entry < board.game_history + GAME_HISTORY_SIZE - 1) {
+    if (is_repetition(2) || check_result(0)) break;
+    MOVE m = hash_pv_move();
+    if (!m) break;
+    char piece[64];
+    if (board.side_tm == WHITE)
+      snprintf(piece, sizeof piece, "%s%i. %sH", len ? " " : "", board.move_number, move_string(m));
+    else
+      snprintf(piece, sizeof piece, "%s%sH", len ? " " : "", move_string(m));
+    size_t n = strlen(piece);
+    if (len + n >= dst_len) break;
+    if (!make_move(m)) break;
+    memcpy(dst + len, piece, n + 1);
+    len += n;
+    made++;
+  }
+  return made;
+}
+
 const char *pv_string(const MOVE *list) {
   static char text[1024];
   unsigned len = 0;

@@ -4,8 +4,10 @@
 
 #ifdef _WIN32
 #include <sys/timeb.h>
+#include <windows.h>
 #else
 #include <sys/time.h>
+#include <unistd.h>
 #endif
 
 PLAYER_CLOCK player_clock[2];
@@ -29,6 +31,15 @@ int get_time() {
   // Only differences of readings are used, so wrapping of the 32-bit value
   // is harmless; compute in unsigned arithmetic to keep it defined.
   return (int)((uint32_t)tv.tv_sec * 1000u + (uint32_t)(tv.tv_usec / 1000));
+#endif
+}
+
+// Gives the processor away for about ms milliseconds.
+void sleep_ms(int ms) {
+#ifdef _WIN32
+  Sleep((DWORD)ms);
+#else
+  usleep((useconds_t)ms * 1000);
 #endif
 }
 

@@ -9,13 +9,14 @@
 #include <cstdlib>
 
 #include "kova.h"
-#include "remainder.h"
-#include "tablemem.h"
+#include "tables.h"
 
 HASH_ENTRY *hash_table = nullptr;
 uint64_t hash_size = 32768;
 HASH_ENTRY *qsearch_hash_table = nullptr;
 uint64_t qsearch_hash_size = 16384;
+
+int search_age = 0;  // the age stamped on stored entries, modulo 256
 
 uint64_t hash_probes = 0;
 uint64_t hash_hits = 0;
@@ -285,29 +286,11 @@ static MOVE stored_move() {
   return entry_move(entry_data(e));
 }
 
-// Continues a principal variation text (SAN or LSAN, with the line already
-// made on the board) with the moves the main table holds for the positions
-// that follow, each marked with an H. Stops at a position seen before or
-// at the end of the game there, and before the text or the game history
-// would overflow. The moves stay made; returns how many were made.
-int pv_hash_extend(char *dst, unsigned dst_len) {
-  size_t len = strlen(dst);
-  int made = 0;
-  while (made < MAX_PLY && board.game_entry < board.game_history + GAME_HISTORY_SIZE - 1) {
-    if (is_repetition(2) || check_result(0)) break;
-    MOVE m = stored_move();
-    if (!m || !move_is_valid(m) || !is_legal(m)) break;
-    char piece[64];
-    if (board.side_tm == WHITE)
-      snprintf(piece, sizeof piece, "%s%i. %sH", len ? " " : "", board.move_number, move_string(m));
-    else
-      snprintf(piece, sizeof piece, "%s%sH", len ? " " : "", move_string(m));
-    size_t n = strlen(piece);
-    if (len + n >= dst_len) break;
-    if (!make_move(m)) break;
-    memcpy(dst + len, piece, n + 1);
-    len += n;
-    made++;
-  }
-  return made;
+// The move the main table holds for the current position, when it is a
+// valid and legal move there (a table entry may belong to another position
+// with the same index and check word); 0 otherwise. pv_string follows these
+// to extend a principal variation.
+MOVE hash_pv_move() {
+  MOVE m = stored_move();
+  return m && move_is_valid(m) && is_legal(m) ? m : 0;
 }

@@ -5,14 +5,7 @@
 // point. Nothing recurses and nothing is allocated, so a subtree is plain
 // data that can be copied and continued elsewhere.
 #include "kova.h"
-#include "remainder.h"
-
-#ifndef KOVA_SINGLE
-// Until the parallel search keeps node counts per process, the one process
-// counts into the same two globals as the single-process build.
-extern uint64_t node_count;
-extern uint64_t qnode_count;
-#endif
+#include "tables.h"
 
 // Node counters of this process.
 #define COUNT_NODE() (node_count++)

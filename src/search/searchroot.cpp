@@ -3,19 +3,10 @@
 // when the search ends.
 #include "kova.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-#ifndef KOVA_SINGLE
-// Until the parallel search keeps node counts per process, the one process
-// counts into the same two globals as the single-process build.
-extern uint64_t node_count;
-extern uint64_t qnode_count;
-#endif
-
+ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
+int root_move_count = 0;
+int next_root_move = 0;
+MOVE ponder_move = 0;
 int root_pv_counter = 0;
 int current_depth = 0;
 VALUE best_score_by_depth[MAX_PLY + 1];
@@ -91,16 +82,6 @@ static void print_ics_line() {
   print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration,
         max_depth_reached, n, percent(q_nodes, n), t, (int)rate, (int)last_root_score, board.pv[0]);
   print("\n");
-}
-
-// A finished infinite search waits for its stop command without spinning
-// the processor flat out.
-static void pause_briefly() {
-#ifdef _WIN32
-  Sleep(1);
-#else
-  usleep(1000);
-#endif
 }
 
 // An interface waiting for the engine's move gets one whenever the position
@@ -197,8 +178,9 @@ void search_root() {
     // EPD test runs end the search once the position is solved.
   }
 
-  // An infinite search reports nothing until it is told to stop.
-  while (engine_state == ENGINE_INFINITE && !stop_search()) pause_briefly();
+  // An infinite search reports nothing until it is told to stop; a finished
+  // one waits for its stop command without spinning the processor flat out.
+  while (engine_state == ENGINE_INFINITE && !stop_search()) sleep_ms(1);
 
   // A UCI interface always gets the score of the move it is about to
   // receive, however small the search.

@@ -2,7 +2,7 @@
 // memory behind it (history, killers, counter moves) and the root move
 // picker. Scores are written into bits 15-31 of the list entries themselves.
 #include "kova.h"
-#include "remainder.h"
+#include "tables.h"
 
 uint32_t history_table[2][4096];
 uint32_t history_counter = 1;

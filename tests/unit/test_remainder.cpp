@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "search/remainder.h"
+#include "tables.h"
 
 namespace {
 
