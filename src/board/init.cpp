@@ -183,8 +183,8 @@ static const char *position_error(const FEN_POSITION *pos, char *message, size_t
   }
   for (int c = WHITE; c <= BLACK; c++) {
     if (count[c][KING] != 1) {
-      snprintf(message, size, "FEN parse error: %s %s\n", count[c][KING] ? "more than one" : "no",
-               c == WHITE ? "white king" : "black king");
+      snprintf(message, size, "FEN parse error: %s %s king\n",
+               count[c][KING] ? "more than one" : "no", color_str[c]);
       return message;
     }
     int total = 0;

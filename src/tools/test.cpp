@@ -67,7 +67,8 @@ void test_eval(const char *path) {
             n && line[n - 1] == '\n' ? "" : "\n");
       continue;
     }
-    initialize_board(fen);
+    // A refused position has said why; it is not scored.
+    if (!initialize_board(fen)) continue;
     generate_root_moves();
     EVAL_INFO info;
     VALUE before = evaluate(&info);

@@ -109,13 +109,16 @@ TEST_F(EvalTool, SymmetryTestReportsFailuresAndBadRecords) {
                                 "4k3/8/8/8/8/8/8/1N2K3 w - - id \"knight\";\n"
                                 "4k3/8/8 w\n"
                                 "4k3/8/8/8/8/8/PPP2PPP/4K3 w - - 0 1\n"
+                                "4k3/8/8/8/8/8/8/4K2p w - - 0 1\n"
                                 "\n");
   std::string out = captured([&] { test_eval(path.c_str()); });
   EXPECT_EQ(out,
             "Bad epd record at position 2: 4k3/8/8 w\n"
-            "Bad epd record at position 4: \n"
-            "score=2/4 50.0%\n");
-  // The board keeps the last position, flipped.
+            "FEN parse error: black pawn on the first or last rank\n"
+            "Bad epd record at position 5: \n"
+            "score=2/5 40.0%\n");
+  // The board keeps the last position set up, flipped: the refused one is
+  // not scored.
   EXPECT_EQ(board.side_tm, BLACK);
   EXPECT_EQ(board.piece[48], PAWN);
   EXPECT_EQ(board.color[48], BLACK);
@@ -130,7 +133,7 @@ TEST_F(EvalTool, SymmetryTestReportsFailuresAndBadRecords) {
   // The command splitter takes a quoted word without its quotes.
   EXPECT_EQ(out.find("id knight failed, old="), 0u) << out;
   EXPECT_NE(out.find("\nfen=4k3/8/8/8/8/8/8/1N2K3 w - -\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("score=1/4 25.0%\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("score=1/5 20.0%\n"), std::string::npos) << out;
 
   EXPECT_EQ(captured([] { test_eval("no-such-file.epd"); }), "");
 }
