@@ -65,6 +65,26 @@ enum { OFF_BOARD = 64 };
 
 enum { MATE = 32767, MATE_BOUND = 32639, NO_VALUE = -32767 };
 
+// The known-win band: bitbase results of KNOWN_WIN or more (in magnitude)
+// are wins, moved KNOWN_WIN_STEP per ply toward the root so that nearer wins
+// score higher; the transposition tables store values from KNOWN_WIN_TABLE
+// on relative to the node, by the same step.
+enum { KNOWN_WIN = 5000, KNOWN_WIN_TABLE = 10120, KNOWN_WIN_STEP = 40 };
+
+// Game results: the index into result_str, kept in game_result.
+enum {
+  RESULT_NONE = 0,
+  RESULT_WHITE_MATES = 1,
+  RESULT_BLACK_MATES = 2,
+  RESULT_WHITE_RESIGNS = 3,
+  RESULT_BLACK_RESIGNS = 4,
+  RESULT_STALEMATE = 5,
+  RESULT_FIFTY_MOVES = 6,
+  RESULT_REPETITION = 7,
+  RESULT_INSUFFICIENT_MATERIAL = 8,
+  RESULT_AGREED_DRAW = 9,
+};
+
 enum {
   GAME_HISTORY_SIZE = 1024,
   MOVE_STACK_SIZE = 16384,
@@ -282,6 +302,7 @@ void initialize_bitboards();
 extern int kova_side;
 extern int game_over;
 extern int game_result;
+extern int draw_claims_waived;  // the interface played on after a draw claim
 
 // --- rules core: make.cpp, unmake.cpp, check.cpp, gen.cpp, perft.cpp ---
 int make_move(MOVE m);
@@ -363,6 +384,17 @@ extern uint32_t history_table[2][4096];
 extern uint32_t history_counter;
 extern MOVE killer_move[MAX_PLY][2];
 extern MOVE counter_move[2][4096][2];
+// The move picker's phases (a frame's `phase`): the table move, the threat
+// move, generation and scoring of every move, the quiescence captures, the
+// quiescence checks, and picking the best move left.
+enum {
+  PHASE_HASH_MOVE = 0,
+  PHASE_THREAT_MOVE = 1,
+  PHASE_GENERATE = 2,
+  PHASE_CAPTURES = 3,
+  PHASE_CHECKS = 4,
+  PHASE_PICK = 5,
+};
 MOVE select_move(SEARCH_BLOCK *frame);
 ROOT_MOVE *select_root_move();
 void heuristic(MOVE move, SEARCH_BLOCK *frame);
@@ -596,6 +628,10 @@ extern COMMAND *commands[8];
 void initialize_cmds();
 int cmd_hashkey(const char *name);
 COMMAND *cmd_lookup(const char *name);
+// command()'s answers: not a command (the caller may try a move), carried
+// out, or a command that must wait until the engine is idle (or not
+// pondering).
+enum { COMMAND_UNKNOWN = 0, COMMAND_DONE = 1, COMMAND_WAIT = 2 };
 int command(char *line);
 void cmd_parse(const char *delimiters);
 void display_help();
@@ -667,10 +703,14 @@ int san_pv_append(char *dst, unsigned dst_len, const MOVE *list);
 // input.cpp: input lines, polling and move parsing
 void read_line(char *buffer, int size);
 int input_available();
+// input_move's modes: return the move, play it (with the refusal messages),
+// or only tell whether it is a legal move of the position.
+enum { INPUT_MOVE_RETURN = 0, INPUT_MOVE_PLAY = 1, INPUT_MOVE_TEST = 2 };
 MOVE input_move(char *text, int mode);
 
 // print.cpp and output.cpp: formatted output and the string builders
-extern int notation;  // 0 coordinate, 1 SAN, 2 LSAN
+enum { NOTATION_COORDINATE = 0, NOTATION_SAN = 1, NOTATION_LSAN = 2 };
+extern int notation;
 #ifndef KOVA_SINGLE
 // The print lock word: NULL (no lock) until the parallel search points it
 // into its shared region.

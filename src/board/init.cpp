@@ -15,7 +15,8 @@ const int pawn_promote_rank[2] = {7, 0};
 
 int kova_side = BLACK;
 int game_over = 0;
-int game_result = 0;
+int game_result = RESULT_NONE;
+int draw_claims_waived = 0;
 
 static const char *start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -227,7 +228,8 @@ static void set_position(const FEN_POSITION *pos) {
 
 static void set_up(const FEN_POSITION *pos, int side) {
   game_over = 0;
-  game_result = 0;
+  game_result = RESULT_NONE;
+  draw_claims_waived = 0;
   search_age = 0;
   kova_side = side;
   set_position(pos);

@@ -22,7 +22,7 @@ uint64_t perft(int depth, MOVE *list) {
 // then their total and the time taken.
 void divide(int depth) {
   int start = get_time();
-  MOVE root[256];
+  MOVE root[MOVE_LIST_SIZE];
   MOVE *end = check_legality(root, generate_moves(root));
   uint64_t total = 0;
   for (MOVE *p = root; p < end; p++) {

@@ -89,19 +89,19 @@ int command(char *line) {
     fflush(nullptr);
     int status = system(line + 1);
     (void)status;
-    return 1;
+    return COMMAND_DONE;
   }
   copy_line(line);
   cmd_parse(" \t\n");
-  if (cmd_input.arg_count == 0) return 0;
-  if (cmd_input.arg[0][0] == '#') return 1;  // comment line
+  if (cmd_input.arg_count == 0) return COMMAND_UNKNOWN;
+  if (cmd_input.arg[0][0] == '#') return COMMAND_DONE;  // comment line
   COMMAND *c = cmd_lookup(cmd_input.arg[0]);
-  if (!c) return 0;
+  if (!c) return COMMAND_UNKNOWN;
   if ((c->flags == CMD_IDLE && engine_state != ENGINE_IDLE) ||
       (c->flags == CMD_NOT_PONDERING && engine_state == ENGINE_PONDERING))
-    return 2;
+    return COMMAND_WAIT;
   if (c->handler) c->handler();  // a set may accept a word that does nothing
-  return 1;
+  return COMMAND_DONE;
 }
 
 void display_help() {

@@ -3,7 +3,7 @@
 #include "kova.h"
 
 void cmd_moves() {
-  MOVE list[256];
+  MOVE list[MOVE_LIST_SIZE];
   MOVE *end = check_legality(list, generate_moves(list));
   int count = (int)(end - list);
   print("%i move%s: ", count, count == 1 ? "" : "s");
@@ -18,11 +18,11 @@ void cmd_notation() {
   }
   const char *word = cmd_input.arg[1];
   if (!strcmp(word, "coordinate") || !strcmp(word, "coord"))
-    notation = 0;
+    notation = NOTATION_COORDINATE;
   else if (!strcmp(word, "san") || !strcmp(word, "SAN"))
-    notation = 1;
+    notation = NOTATION_SAN;
   else if (!strcmp(word, "lsan") || !strcmp(word, "LSAN"))
-    notation = 2;
+    notation = NOTATION_LSAN;
 }
 
 // Replays the game from its setup so that every move is written in the
@@ -61,7 +61,7 @@ void cmd_undo() {
   search_age = (search_age + 255) % 256;
   kova_side = EMPTY;
   game_over = 0;
-  game_result = 0;
+  game_result = RESULT_NONE;
 }
 
 void cmd_force() { kova_side = EMPTY; }

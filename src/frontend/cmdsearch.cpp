@@ -14,7 +14,7 @@ void cmd_new() {
 // The command may run while a search is suspended at its poll, so it works
 // on a frame and a move list of its own and leaves the search stack alone.
 void cmd_sort() {
-  static MOVE list[256];
+  static MOVE list[MOVE_LIST_SIZE];
   SEARCH_BLOCK frame;
   memset(&frame, 0, sizeof frame);
   frame.alpha = NO_VALUE;

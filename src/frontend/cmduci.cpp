@@ -10,7 +10,7 @@
 // moves in coordinate notation, and prints no prompt.
 void cmd_uci() {
   protocol = PROTOCOL_UCI;
-  notation = 0;
+  notation = NOTATION_COORDINATE;
   initialize_cmds();
   // The console prompt before this line is still open: end it, or the
   // interface would read it as the start of the first id line.
@@ -127,9 +127,9 @@ void cmd_position() {
       for (i++; i < argc; i++) {
         char text[16];
         snprintf(text, sizeof text, "%s", words[i]);
-        if (!input_move(text, 2)) break;
+        if (!input_move(text, INPUT_MOVE_TEST)) break;
         snprintf(text, sizeof text, "%s", words[i]);
-        input_move(text, 1);
+        input_move(text, INPUT_MOVE_PLAY);
       }
     } else {
       i++;

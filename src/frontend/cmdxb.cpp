@@ -32,7 +32,16 @@ void cmd_setboard() {
 
 // The engine takes the side to move and starts thinking in the next pass of
 // the main loop.
-void cmd_go() { kova_side = board.side_tm; }
+// A draw by rule that the engine has announced is a claim: when the
+// interface answers with "go" in a position that has a legal move, the game
+// goes on and the claim is not repeated until a new game.
+void cmd_go() {
+  kova_side = board.side_tm;
+  if (game_over && game_result >= RESULT_FIFTY_MOVES && root_move_count > 0) {
+    game_over = 0;
+    draw_claims_waived = 1;
+  }
+}
 
 // level moves base increment: the base is minutes, optionally with ":seconds"
 // (5, or 4:30); the increment is seconds and may carry a fraction (0.5), as
@@ -101,7 +110,7 @@ void cmd_protover() {
   print("feature setboard=1\n");
   print("feature playother=0\n");
   // The interface sends and expects moves in the notation the engine uses.
-  print(notation == 1 ? "feature san=1\n" : "feature san=0\n");
+  print(notation == NOTATION_SAN ? "feature san=1\n" : "feature san=0\n");
   print("feature usermove=0\n");
   print("feature time=1\n");
   print("feature draw=0\n");

@@ -18,17 +18,21 @@ const char *result_str[10] = {
 };
 
 int check_result(int print_it) {
-  MOVE list[256];
+  MOVE list[MOVE_LIST_SIZE];
   MOVE *end = check_legality(list, generate_moves(list));
-  int result = 0;
+  int result = RESULT_NONE;
   if (end == list)
-    result = in_check() ? (board.side_tm == WHITE ? 2 : 1) : 5;
+    result = in_check() ? (board.side_tm == WHITE ? RESULT_BLACK_MATES : RESULT_WHITE_MATES)
+                        : RESULT_STALEMATE;
   else if (board.fifty_count > 99)
-    result = 6;
+    result = RESULT_FIFTY_MOVES;
   else if (is_repetition(3))
-    result = 7;
+    result = RESULT_REPETITION;
   else if (!can_mate(WHITE) && !can_mate(BLACK))
-    result = 8;
+    result = RESULT_INSUFFICIENT_MATERIAL;
+  // Draws by rule are claimed once; after an interface has played on past
+  // a claim, only mate and stalemate end the game.
+  if (draw_claims_waived && result >= RESULT_FIFTY_MOVES) return 1;
   // The main loop asks on every pass; the result is announced once, when
   // the game ends, not again on each line typed afterwards.
   if (result && print_it && !game_over) {
@@ -38,11 +42,11 @@ int check_result(int print_it) {
     if (protocol != PROTOCOL_UCI) print("%s\n", result_str[result]);
     game_over = 1;
   }
-  return result != 0;
+  return result != RESULT_NONE;
 }
 
 void generate_root_moves() {
-  MOVE list[256];
+  MOVE list[MOVE_LIST_SIZE];
   MOVE *end = check_legality(list, generate_moves(list));
   root_move_count = (int)(end - list);
   for (int i = 0; i < root_move_count; i++) {

@@ -104,7 +104,8 @@ int main() {
     } else {
       read_line(input_buffer, (int)sizeof input_buffer);
     }
-    if (command(input_buffer) == 0 && protocol != PROTOCOL_UCI) input_move(input_buffer, 1);
+    if (command(input_buffer) == COMMAND_UNKNOWN && protocol != PROTOCOL_UCI)
+      input_move(input_buffer, INPUT_MOVE_PLAY);
     input_buffer[0] = 0;
   }
 }

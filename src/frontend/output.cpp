@@ -2,7 +2,7 @@
 // static buffer of its own, valid until its next call.
 #include "kova.h"
 
-int notation = 1;  // SAN by default
+int notation = NOTATION_SAN;  // the default
 
 const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
                                                        "SEARCH_NULL_1",
@@ -37,8 +37,8 @@ const char *move_string(MOVE m) {
   static char text[32];
   // The algebraic forms get the whole word: an illegal move's SAN text shows
   // its ordering score.
-  if (notation == 1) return san_move_string(m);
-  if (notation == 2) return lsan_move_string(m);
+  if (notation == NOTATION_SAN) return san_move_string(m);
+  if (notation == NOTATION_LSAN) return lsan_move_string(m);
   m = MOVE_BITS(m);
   if (m == 0) {
     strcpy(text, "NULL");
@@ -79,7 +79,7 @@ const char *pv_string(const MOVE *list) {
   static char text[1024];
   unsigned len = 0;
   text[0] = 0;
-  if (notation != 0 && list) {
+  if (notation != NOTATION_COORDINATE && list) {
     // SAN and LSAN: each move is written in the position where it is made,
     // so the line is played on the board while it is built.
     int made = san_pv_append(text, sizeof text, list);

@@ -15,7 +15,7 @@ struct MOVE_FILTER {
 };
 
 // Legal moves of the position with key `cache_key`, regenerated lazily.
-static MOVE cache_list[256];
+static MOVE cache_list[MOVE_LIST_SIZE];
 static MOVE *cache_end = cache_list;
 static HASHKEY cache_key;
 static int cache_valid = 0;
@@ -156,7 +156,7 @@ MOVE input_move(char *text, int mode) {
   if (space) *space = 0;
 
   MOVE_FILTER f = {EMPTY, OFF_BOARD, OFF_BOARD, -1, -1, EMPTY};
-  if (notation == 0)
+  if (notation == NOTATION_COORDINATE)
     parse_coordinate(text, &f);
   else
     parse_algebraic(text, &f);
@@ -176,14 +176,14 @@ MOVE input_move(char *text, int mode) {
   }
 
   if (matches == 1) {
-    if (mode == 0) return found;
-    if (mode == 2) return 1;
+    if (mode == INPUT_MOVE_RETURN) return found;
+    if (mode == INPUT_MOVE_TEST) return 1;
     if (make_move(found)) return 1;
     // The move is legal, so only the full game record can refuse it.
     print(protocol == PROTOCOL_UCI ? "info string Game history full.\n" : "Game history full.\n");
     return 0;
   }
-  if (mode == 1) {
+  if (mode == INPUT_MOVE_PLAY) {
     if (matches > 1)
       print("Illegal move (ambiguous): %s\n", text);
     else

@@ -21,7 +21,7 @@ static inline int is_capture(int from, int to) {
 
 // Whether the side to move has a legal move; used for the mate mark.
 static int has_legal_move() {
-  MOVE list[256];
+  MOVE list[MOVE_LIST_SIZE];
   const BITBOARD checkers = check_squares();
   MOVE *end = checkers ? generate_evasions(list, checkers) : generate_moves(list);
   for (MOVE *p = list; p < end; p++)
@@ -53,7 +53,7 @@ const char *san_move_string(MOVE m) {
     *p++ = type <= KING ? piece_letter[type] : '?';
     // Disambiguate among the legal moves of the same piece type that reach
     // the same square: by file where that tells them apart, else by rank.
-    MOVE list[256];
+    MOVE list[MOVE_LIST_SIZE];
     MOVE *end = check_legality(list, generate_moves(list));
     int same = 0, same_rank = 0, same_file = 0;
     for (MOVE *q = list; q < end; q++) {
@@ -104,7 +104,7 @@ int san_pv_append(char *dst, unsigned dst_len, const MOVE *list) {
   for (; *list; list++) {
     const MOVE m = *list;
     char piece[64];
-    const char *text = notation == 2 ? lsan_move_string(m) : san_move_string(m);
+    const char *text = notation == NOTATION_LSAN ? lsan_move_string(m) : san_move_string(m);
     if (made == 0 && board.side_tm == BLACK)
       snprintf(piece, sizeof piece, "%s%i... %s", len ? " " : "", board.move_number, text);
     else if (board.side_tm == WHITE)

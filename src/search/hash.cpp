@@ -88,16 +88,16 @@ int age_difference(int age) { return (search_age - age) & 255; }
 VALUE hash_value_to_table(VALUE v, int ply) {
   if (v >= MATE_BOUND) return (VALUE)(v + ply);
   if (v <= -MATE_BOUND) return (VALUE)(v - ply);
-  if (v >= 10120) return (VALUE)(v + 40 * ply);
-  if (v <= -10120) return (VALUE)(v - 40 * ply);
+  if (v >= KNOWN_WIN_TABLE) return (VALUE)(v + KNOWN_WIN_STEP * ply);
+  if (v <= -KNOWN_WIN_TABLE) return (VALUE)(v - KNOWN_WIN_STEP * ply);
   return v;
 }
 
 VALUE hash_value_from_table(VALUE v, int ply) {
   if (v >= MATE_BOUND) return (VALUE)(v - ply);
   if (v <= -MATE_BOUND) return (VALUE)(v + ply);
-  if (v >= 10120) return (VALUE)(v - 40 * ply);
-  if (v <= -10120) return (VALUE)(v + 40 * ply);
+  if (v >= KNOWN_WIN_TABLE) return (VALUE)(v - KNOWN_WIN_STEP * ply);
+  if (v <= -KNOWN_WIN_TABLE) return (VALUE)(v + KNOWN_WIN_STEP * ply);
   return v;
 }
 

@@ -29,17 +29,17 @@ int stop_search() {
   read_line(input_buffer, (int)sizeof input_buffer);
   int handled = command(input_buffer);
   int result = 0;
-  if (handled == 2) {
+  if (handled == COMMAND_WAIT) {
     // A command that must wait for the search to end: stop and leave the
     // line for the main loop.
     result = 1;
-  } else if (handled == 0) {
+  } else if (handled == COMMAND_UNKNOWN) {
     // input_move cuts its text at the first space; keep the line whole.
     char text[sizeof input_buffer];
     strcpy(text, input_buffer);
-    if (engine_state != ENGINE_THINKING && input_move(text, 2)) {
+    if (engine_state != ENGINE_THINKING && input_move(text, INPUT_MOVE_TEST)) {
       strcpy(text, input_buffer);
-      MOVE typed = input_move(text, 0);
+      MOVE typed = input_move(text, INPUT_MOVE_RETURN);
       if (engine_state == ENGINE_PONDERING && MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
         // The prediction came true: play it and go on with the same search,
         // now on the engine's clock.

@@ -4,6 +4,8 @@
 // and moves down); the parent resumes at the state it stored as its return
 // point. Nothing recurses and nothing is allocated, so a subtree is plain
 // data that can be copied and continued elsewhere.
+#include <cassert>
+
 #include "kova.h"
 #include "tables.h"
 
@@ -141,6 +143,11 @@ dispatch:
   // Common epilogue, after every push and every pop of a frame.
   // -------------------------------------------------------------------------
 epilogue:
+  // The top frame stays inside the stack, at or above the driver's parent,
+  // and its move list inside the move store, in order.
+  assert(sb >= frame - 1 && sb < board.search_stack + MAX_PLY);
+  assert(sb < frame || (board.move_stack <= sb->first && sb->first <= sb->next &&
+                        sb->last <= board.move_stack + MOVE_STACK_SIZE));
   // Parallel search: pending messages, split requests and a posted root
   // result are handled here, before the master's poll.
   if (nodes_until_check > 0) {
@@ -165,10 +172,10 @@ search_start:
   if (hash_probe(sb, 0)) RETURN(sb->alpha);
   if (egbb_is_loaded && pop_count(board.occupied_bb) <= 4 && probe_bitbases(&v)) {
     // Nearer wins score higher: 40 per ply from the root.
-    if (v >= 5000)
-      v = (VALUE)(v - 40 * sb->ply);
-    else if (v <= -5000)
-      v = (VALUE)(v + 40 * sb->ply);
+    if (v >= KNOWN_WIN)
+      v = (VALUE)(v - KNOWN_WIN_STEP * sb->ply);
+    else if (v <= -KNOWN_WIN)
+      v = (VALUE)(v + KNOWN_WIN_STEP * sb->ply);
     hash_store(sb, 0, v, HASH_LOWER, 0);
     RETURN(v);
   }
@@ -305,7 +312,7 @@ qsearch_start:
     // Evasion mode: every reply to the check, ordered as in a full-width
     // node; the extra ply lets the node see the check through.
     sb->threat = 1;
-    sb->phase = 0;
+    sb->phase = PHASE_HASH_MOVE;
     sb->depth++;
     goto qsearch_loop;
   }
@@ -319,7 +326,7 @@ qsearch_start:
       RETURN(v);
     }
   }
-  sb->phase = 3;
+  sb->phase = PHASE_CAPTURES;
 
 qsearch_loop:
   m = select_move(sb);
@@ -327,7 +334,7 @@ qsearch_loop:
     // No capture raised alpha: in the first quiescence plies try the
     // checking moves too.
     if (!sb->best_move_number && !sb->threat && sb->depth > 0) {
-      sb->phase = 4;
+      sb->phase = PHASE_CHECKS;
       sb->threat = 1;
       goto qsearch_loop;
     }

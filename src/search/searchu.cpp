@@ -1,5 +1,7 @@
 // Search utilities: pushing a child frame, copying principal variations,
 // moving a frame's move-list pointers, and the counters of the search.
+#include <cassert>
+
 #include "kova.h"
 
 uint64_t fail_high_nodes = 0;
@@ -25,6 +27,11 @@ GAME_ENTRY *root_entry = nullptr;
 // the others.
 void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
                  MOVE *list, int node_type, int return_state) {
+  // The child must fit on the stack, its ply in the per-ply tables and its
+  // list in the move store.
+  assert(frame >= board.search_stack && frame + 1 < board.search_stack + MAX_PLY);
+  assert(ply >= 0 && ply < MAX_PLY);
+  assert(list >= board.move_stack && list <= board.move_stack + MOVE_STACK_SIZE);
   frame->state = return_state;
   SEARCH_BLOCK *child = frame + 1;
   if (depth <= 0 && !quiescence) {
@@ -37,7 +44,7 @@ void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE 
   child->depth = depth;
   child->ply = ply;
   child->best_move_number = 0;
-  child->phase = 0;
+  child->phase = PHASE_HASH_MOVE;
   child->moves = 0;
   child->threat = 0;
   child->hash_move = 0;

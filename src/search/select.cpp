@@ -178,21 +178,21 @@ static void filter_quiescence(SEARCH_BLOCK *frame, MOVE keep) {
 MOVE select_move(SEARCH_BLOCK *frame) {
   for (;;) {
     switch (frame->phase) {
-      case 0:
-        frame->phase = 1;
+      case PHASE_HASH_MOVE:
+        frame->phase = PHASE_THREAT_MOVE;
         if (frame->hash_move && move_is_valid(frame->hash_move))
           return with_score(frame->hash_move, SCORE_HASH_MOVE);
         break;
-      case 1: {
-        frame->phase = 2;
+      case PHASE_THREAT_MOVE: {
+        frame->phase = PHASE_GENERATE;
         MOVE threat = MOVE_BITS(board.threat_move[frame->ply]);
         // A threat move equal to the hash move has been offered already.
         if (threat && threat != MOVE_BITS(frame->hash_move) && move_is_valid(threat))
           return with_score(threat, SCORE_THREAT_MOVE);
         break;
       }
-      case 2: {
-        frame->phase = 5;
+      case PHASE_GENERATE: {
+        frame->phase = PHASE_PICK;
         MOVE *first = frame->first;
         MOVE *last =
             frame->checkers ? generate_evasions(first, frame->checkers) : generate_moves(first);
@@ -219,17 +219,17 @@ MOVE select_move(SEARCH_BLOCK *frame) {
         frame->next = first;
         return pick(frame);
       }
-      case 3:
-        frame->phase = 5;
+      case PHASE_CAPTURES:
+        frame->phase = PHASE_PICK;
         frame->last = generate_captures(frame->first);
         filter_quiescence(frame, MOVE_BITS(frame->hash_move));
         return pick(frame);
-      case 4:
-        frame->phase = 5;
+      case PHASE_CHECKS:
+        frame->phase = PHASE_PICK;
         frame->last = generate_checks(frame->first);
         filter_quiescence(frame, 0);
         return pick(frame);
-      case 5:
+      case PHASE_PICK:
         return pick(frame);
       default:
         return 0;

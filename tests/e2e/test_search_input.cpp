@@ -95,6 +95,25 @@ TEST_P(SearchInput, XboardMoveNowAtOnceStillGetsAMove) {
   EXPECT_EQ(r.out.find("No move."), npos) << r.out;
 }
 
+TEST_P(SearchInput, XboardGoAfterADrawClaimPlaysOn) {
+  // The engine claims the draw by material; an interface that plays on with
+  // "go" still gets a move, and the claim is not repeated.
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"sd 2", 0},
+                     {"setboard 4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1", 0},
+                     {"go", 0},
+                     {"ping 1", 1500},
+                     {"quit", 0}});
+  EXPECT_EQ(r.status, 0);
+  size_t claim = r.out.find("1/2-1/2 {Draw by insufficient material}");
+  ASSERT_NE(claim, npos) << r.out;
+  size_t move = r.out.find("\nmove ", claim);
+  ASSERT_NE(move, npos) << r.out;
+  EXPECT_LT(move, r.out.find("pong 1\n")) << r.out;
+  EXPECT_EQ(r.out.find("1/2-1/2", claim + 1), npos) << r.out;
+}
+
 TEST_P(SearchInput, UciSearchesPositionsTheRulesCallDrawnAndReportsTheScore) {
   // Bishops of opposite colours: a GUI plays on, so the engine must move.
   // The search is far below the output limit; the last info line still
