@@ -17,7 +17,7 @@ const char *result_str[10] = {
     "1/2-1/2 {Draw by mutual agreement}",
 };
 
-int check_result(int print_it) {
+int result_code() {
   MOVE list[256];
   MOVE *end = check_legality(list, generate_moves(list));
   int result = 0;
@@ -29,6 +29,11 @@ int check_result(int print_it) {
     result = 7;
   else if (!can_mate(WHITE) && !can_mate(BLACK))
     result = 8;
+  return result;
+}
+
+int check_result(int print_it) {
+  int result = result_code();
   // The main loop asks on every pass; the result is announced once, when
   // the game ends, not again on each line typed afterwards.
   if (result && print_it && !game_over) {
