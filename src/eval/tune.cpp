@@ -107,6 +107,9 @@ void tune_pgn(const char *path) {
       fails++;
     }
     print("Score delta=%u best=%u\n", delta, best);
+    // Rounds without a search (a file of draws) never poll: look for a
+    // line here too, or "exit" could never be seen.
+    if (!input_buffer[0] && input_available()) read_line(input_buffer, (int)sizeof input_buffer);
     if (input_buffer[0]) {
       if (command(input_buffer)) break;
       // Any other line is dropped; kept, it would stop every search.
