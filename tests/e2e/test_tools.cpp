@@ -3,7 +3,9 @@
 // in a game under xboard), the EPD test runner and the tuner.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -129,6 +131,68 @@ TEST_P(Tools, TuneEndsOnExitAndPrintsTheParameters) {
   EXPECT_GE(count(r.out, "Score delta="), 1) << r.out;
   EXPECT_EQ(count(r.out, "\nevalparam "), 25) << r.out;
   EXPECT_EQ(r.out.find("Score delta=0 "), std::string::npos) << r.out;
+}
+
+// The "evalparam" lines of parameter number p, as lists of values.
+std::vector<std::vector<int>> parameter_lines(const std::string &out) {
+  std::vector<std::vector<int>> params;
+  for (size_t p = 0; (p = out.find("\nevalparam ", p)) != std::string::npos; p++) {
+    std::istringstream line(out.substr(p + 11, out.find('\n', p + 1) - p - 11));
+    int number, v;
+    line >> number;
+    EXPECT_EQ(number, (int)params.size());
+    params.emplace_back();
+    while (line >> v) params.back().push_back(v);
+  }
+  return params;
+}
+
+// The printed set read back as commands is the set the next run starts
+// from: a second run changes exactly the elements it reports, from the
+// values read back. (The multi-process program reads lines of up to 1023
+// characters, enough for the longest parameter line.)
+TEST(ToolsMulti, TunedParametersReadBackAsCommands) {
+  TempDir dir;
+  std::string game =
+      "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 7. Rc1 c6 8. Bd3 dxc4 "
+      "9. Bxc4 Nd5 10. Bxe7 Qxe7 11. O-O Nxc3 12. Rxc3 e5 13. Qb3 Qg5 14. Nxg5 1-0\n\n";
+  dir.write("wins.pgn", "[Result \"1-0\"]\n\n" + game);
+  dir.write("draws.pgn", "[Result \"1/2-1/2\"]\n\n1. e4 e5 1/2-1/2\n");
+  RunResult first = run_program(KOVA_BIN, dir, {{"tune wins.pgn", 0}, {"exit", 300}, {"exit", 0}});
+  std::vector<std::vector<int>> printed = parameter_lines(first.out);
+  ASSERT_EQ(printed.size(), 25u) << first.out;
+
+  std::vector<std::string> input;
+  for (size_t p = first.out.find("\nevalparam "); p != std::string::npos;
+       p = first.out.find("\nevalparam ", p + 1))
+    input.push_back(first.out.substr(p + 1, first.out.find('\n', p + 1) - p - 1));
+  input.push_back("tune draws.pgn");
+  input.push_back("exit");
+  input.push_back("exit");
+  RunResult second = run_program(KOVA_BIN, dir, lines(input));
+  std::vector<std::vector<int>> again = parameter_lines(second.out);
+  ASSERT_EQ(again.size(), 25u) << second.out;
+  EXPECT_EQ(second.out.find("Invalid"), std::string::npos) << second.out;
+
+  // Undo the reported changes: what is left is the set read back.
+  std::istringstream changes(second.out);
+  std::string line;
+  int changed = 0;
+  while (std::getline(changes, line)) {
+    int p, i, j, old_value, new_value;
+    float x;
+    if (sscanf(line.c_str(), "Modifying %d[%d][%d] by %f: %d to %d", &p, &i, &j, &x, &old_value,
+               &new_value) != 6)
+      continue;
+    size_t width = p == 1 ? 64 : p == 11 || p == 12 ? 32 : p == 13 ? 41 : 1;
+    size_t element = i * (width > 1 ? width : 1) + (width > 1 ? j : 0);
+    ASSERT_LT(element, printed[p].size());
+    EXPECT_EQ(old_value, printed[p][element]) << line;
+    again[p][element] = old_value;
+    changed++;
+  }
+  EXPECT_EQ(changed, 4);
+  EXPECT_EQ(again, printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Tools, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN));
