@@ -134,12 +134,14 @@ int pgn_open(const char *path) {
   while (reader_next(&r)) {
     if (r.starts) index++;
     if (index >= count) break;  // the file grew between the two passes
+    int64_t start = offset;
+    if (r.kind == PGN_MOVES) offset = ftell(pgn_file);
+    if (index < 0) continue;  // blank lines before the first game
     PGN_GAME *game = &pgn_database.games[index];
-    if (r.starts) game->offset = offset;
+    if (r.starts) game->offset = start;
     if (r.kind == PGN_TAG && !r.continues && read_tag(r.line, game) == PGN_FEN &&
         game->tag[PGN_FEN][0])
       initialize_board(game->tag[PGN_FEN]);
-    if (r.kind == PGN_MOVES) offset = ftell(pgn_file);
   }
   return count;
 }

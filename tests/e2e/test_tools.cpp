@@ -160,7 +160,7 @@ TEST(ToolsMulti, TunedParametersReadBackAsCommands) {
   dir.write("draws.pgn", "[Result \"1/2-1/2\"]\n\n1. e4 e5 1/2-1/2\n");
   RunResult first = run_program(KOVA_BIN, dir, {{"tune wins.pgn", 0}, {"exit", 300}, {"exit", 0}});
   std::vector<std::vector<int>> printed = parameter_lines(first.out);
-  ASSERT_EQ(printed.size(), 25u) << first.out;
+  ASSERT_EQ(printed.size(), 25u) << first.err << first.out;
 
   std::vector<std::string> input;
   for (size_t p = first.out.find("\nevalparam "); p != std::string::npos;

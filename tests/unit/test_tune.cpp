@@ -159,6 +159,18 @@ TEST_F(Tune, MeasuresOnlyTheLosersLaterMovesOfDecisiveGames) {
   EXPECT_GT(won, 500u);
   EXPECT_EQ(drawn, 0u);
   EXPECT_LT(lost, won);
+
+  // With a line waiting ("exit" typed during a round) every search stops
+  // at its first poll, and each still leaves the game as it found it.
+  snprintf(input_buffer, sizeof input_buffer, "exit");
+  nodes_per_check = 1;
+  nodes_until_check = 0;
+  uint32_t stopped = 0;
+  hash_clear();  // so that the searches go below their root
+  pgn_load(1, count_measured, &stopped);
+  EXPECT_EQ(board.game_entry - board.game_history, 27);
+  nodes_per_check = 10000;
+  input_buffer[0] = 0;
   engine_state = ENGINE_IDLE;
   source = saved_source;
 }
