@@ -221,4 +221,14 @@ TEST_F(Pgn, LongLinesLongTagsAndAnUnendingGame) {
   EXPECT_EQ(history(), "e2e4 e7e5 ");
   ASSERT_EQ(pgn_load(2, nullptr, nullptr), 0);  // the end of the file ends it
   EXPECT_EQ(history(), "d2d4 d7d5 c2c4 ");
+
+  // A game longer than the game record ends when the record is full.
+  std::string huge;
+  for (int i = 0; i < 400; i++) huge += "Nf3 Nf6 Ng1 Ng8\n";
+  write_file("huge.pgn", huge + "*\n");
+  ASSERT_EQ(pgn_open("huge.pgn"), 1);
+  PrintCapture capture;
+  EXPECT_EQ(pgn_load(1, nullptr, nullptr), 0);
+  EXPECT_EQ(board.game_entry - board.game_history, GAME_HISTORY_SIZE);
+  EXPECT_EQ(capture.text(), "Game history full.\n");
 }
