@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs the programs the match scripts use: xboard (the interface that
 # referees the games), fairymax (the opponent), polyglot (the UCI-to-xboard
-# adapter) and Xvfb (a virtual display for xboard). Debian or Ubuntu only.
+# adapter), Xvfb (a virtual display for xboard) and pgn-extract (an outside
+# PGN reader that checks the game files Kova writes). Debian or Ubuntu only.
 # The package list is refreshed once, and only missing packages are installed.
 set -eu
 
-packages="xboard fairymax polyglot xvfb xauth"
+packages="xboard fairymax polyglot xvfb xauth pgn-extract"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

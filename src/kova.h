@@ -527,6 +527,11 @@ int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of mem
 void free_params(EVAL_PARAMETER *set);
 void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to);
 void print_params(const EVAL_PARAMETER *set);
+// tune.cpp: the tuner (random local search against decisive games)
+struct PGN_GAME;
+void tune_pgn(const char *path);
+void modify_eval(EVAL_PARAMETER *table, int fails);
+int tune_pgn_func(void *delta, PGN_GAME *game);
 // Sets parameter `number` (a decimal word) from `count` value words; prints
 // the error message and returns 0 when the update is refused.
 int update_param(const char *number, char **values, int count);
@@ -684,6 +689,7 @@ extern int source;
 extern int ping;
 extern const char *result_str[10];
 int check_result(int print_it);
+int result_code();  // the result_str index of the position, 0 while the game goes on
 void prompt();
 void generate_root_moves();
 // cmdgame.cpp: the game commands of the console and xboard sets
@@ -804,9 +810,82 @@ void bench();
 // ---------------------------------------------------------------------------
 // Game records and tools (src/tools)
 // ---------------------------------------------------------------------------
-// test.cpp: the evaluation symmetry test and the board flip
+// pgn.cpp: the PGN game database
+enum { PGN_TAG_COUNT = 8, PGN_TAG_SIZE = 128 };
+// The tag slots, in the order of the seven-tag roster plus FEN.
+enum { PGN_EVENT, PGN_SITE, PGN_DATE, PGN_ROUND, PGN_WHITE, PGN_BLACK, PGN_RESULT, PGN_FEN };
+#ifdef KOVA_SINGLE
+enum { PGN_LINE_SIZE = 512 };
+#else
+enum { PGN_LINE_SIZE = 1024 };
+#endif
+// Index entry of one game, and the tags of the game last loaded.
+struct PGN_GAME {
+  int64_t offset;  // where the game's text starts in the file
+  char tag[PGN_TAG_COUNT][PGN_TAG_SIZE];
+};
+struct PGN_DATABASE {
+  int count;
+  PGN_GAME *games;
+};
+// Called after every move that pgn_load makes; a non-zero result ends the
+// game. It sees the board after the move and must leave it so.
+typedef int (*PGN_CALLBACK)(void *data, PGN_GAME *game);
+extern FILE *pgn_file;
+extern PGN_DATABASE pgn_database;
+extern PGN_GAME pgn_game;
+extern const char *pgn_tag_name[PGN_TAG_COUNT];
+int pgn_open(const char *path);
+int pgn_load(int number, PGN_CALLBACK callback, void *data);
+void pgn_save(const char *path);
+
+// book.cpp: the opening book (native format: 16-byte little-endian records)
+struct BOOK_ENTRY {
+  HASHKEY key;  // bits 48-63: position before the move; 0-47: position after
+  int16_t wins;
+  int16_t losses;
+  int16_t draws;
+};
+enum { BOOK_RECORD_SIZE = 16, BOOK_PROBE_LIMIT = 256 };
+// The construction buffer handed to the per-game callback.
+struct BOOK_BUFFER {
+  BOOK_ENTRY *slots;
+  uint64_t capacity;
+  int max_depth;
+};
+extern FILE *book_file;
+HASHKEY book_key(HASHKEY before, HASHKEY after);
+void book_to_bytes(const BOOK_ENTRY *entry, uint8_t bytes[BOOK_RECORD_SIZE]);
+void bytes_to_book(const uint8_t bytes[BOOK_RECORD_SIZE], BOOK_ENTRY *entry);
+void book_update(const char *pgn_path, const char *book_path, int min_play, int max_depth,
+                 int win_percent);
+void book_load(const char *path);
+int book_probe();
+int book_pgn_func(void *descriptor, PGN_GAME *game);
+
+// test.cpp: the EPD test runner, the evaluation symmetry test and the flip
+enum { SOLUTION_LIST_SIZE = 256 };
+extern int test_type;  // 0 "bm", 1 "am"
+extern MOVE solution_list[SOLUTION_LIST_SIZE];
+extern int solution_count;
+extern int correct;
+extern int correct_length;
+extern int solution_time;
+extern int solution_depth;
+void test_epd(const char *path);
+int check_solutions(MOVE move, int depth);
 void flip_board();
 void test_eval(const char *path);
+
+// cmdtools.cpp (src/frontend): the console commands of the tools
+void cmd_open();
+void cmd_load();
+void cmd_save();
+void cmd_bookc();
+void cmd_bookl();
+void cmd_bookp();
+void cmd_test();
+void cmd_tune();
 
 // ---------------------------------------------------------------------------
 // Endgame bitbases (src/probe)

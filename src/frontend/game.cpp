@@ -17,7 +17,7 @@ const char *result_str[10] = {
     "1/2-1/2 {Draw by mutual agreement}",
 };
 
-int check_result(int print_it) {
+int result_code() {
   MOVE list[MOVE_LIST_SIZE];
   MOVE *end = check_legality(list, generate_moves(list));
   int result = RESULT_NONE;
@@ -30,6 +30,11 @@ int check_result(int print_it) {
     result = RESULT_REPETITION;
   else if (!can_mate(WHITE) && !can_mate(BLACK))
     result = RESULT_INSUFFICIENT_MATERIAL;
+  return result;
+}
+
+int check_result(int print_it) {
+  int result = result_code();
   // Draws by rule are claimed once; after an interface has played on past
   // a claim, only mate and stalemate end the game.
   if (draw_claims_waived && result >= RESULT_FIFTY_MOVES) return 1;

@@ -110,8 +110,11 @@ void search_root() {
   init_stats();
   if (engine_state != ENGINE_PONDERING) ponder_move = 0;
 
-  // The opening book is consulted here once it exists: a book move is left
-  // as the first move of ply 0's line and the search returns at once.
+  // A book move is left as the first move of ply 0's line and ends the
+  // search at once; analysis and pondering always search.
+  if (use_book && engine_state != ENGINE_ANALYZING && engine_state != ENGINE_PONDERING &&
+      engine_state != ENGINE_INFINITE && book_probe())
+    return;
 
   // A search stopped before its first root move has finished must not hand
   // back the line of an earlier search (possibly of another position).
@@ -175,7 +178,8 @@ void search_root() {
     final_line_score = best;
     final_line_depth = current_depth;
     if (stop_search()) break;
-    // EPD test runs end the search once the position is solved.
+    // EPD test runs end the search once the answer has held three times.
+    if (engine_state == ENGINE_TESTING && check_solutions(board.pv[0][0], current_depth)) break;
   }
 
   // An infinite search reports nothing until it is told to stop; a finished

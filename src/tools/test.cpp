@@ -1,6 +1,16 @@
-// Batch tools over EPD files: the evaluation symmetry test, which scores
-// every position and its colour-mirrored copy, and the board flip it uses.
+// Batch tools over EPD files: the test-suite runner, which searches every
+// position and checks the engine's move against the record's best or
+// avoided moves; the evaluation symmetry test, which scores every position
+// and its colour-mirrored copy; and the board flip it uses.
 #include "kova.h"
+
+int test_type = 0;
+MOVE solution_list[SOLUTION_LIST_SIZE];
+int solution_count = 0;
+int correct = 0;
+int correct_length = 0;
+int solution_time = 0;
+int solution_depth = 0;
 
 void flip_board() {
   board.side_tm = board.side_ntm;
@@ -47,6 +57,111 @@ static int parse_epd_record(char *fen, size_t fen_size, char *id, size_t id_size
   return 1;
 }
 
+// Prints a record that is too short to hold a position; the raw line ends
+// the message with its own newline.
+static void bad_record(int number, const char *line) {
+  size_t n = strlen(line);
+  print("Bad epd record at position %i: %s%s", number, line, n && line[n - 1] == '\n' ? "" : "\n");
+}
+
+// Reads the solutions of the first "bm" or "am" operation of the record in
+// cmd_input: the words after it up to the one that ends with ';'.
+static void parse_solutions(int number) {
+  solution_count = 0;
+  for (int i = 0; i < cmd_input.arg_count; i++) {
+    const char *op = cmd_input.arg[i];
+    if (strcmp(op, "bm") && strcmp(op, "am")) continue;
+    test_type = op[0] == 'a';
+    for (int j = i + 1; j < cmd_input.arg_count; j++) {
+      char word[64];
+      snprintf(word, sizeof word, "%s", cmd_input.arg[j]);
+      char *end = strchr(word, ';');
+      if (end) *end = 0;
+      if (word[0]) {
+        char text[sizeof word];
+        strcpy(text, word);
+        MOVE m = input_move(text, INPUT_MOVE_RETURN);
+        if (!m)
+          print("Illegal solution at position %i: %s\n", number, word);
+        else if (solution_count < SOLUTION_LIST_SIZE)
+          solution_list[solution_count++] = MOVE_BITS(m);
+      }
+      if (end) break;
+    }
+    // A record that names both best and avoided moves is judged by the
+    // first list alone.
+    return;
+  }
+}
+
+int check_solutions(MOVE move, int depth) {
+  if (correct) correct_length++;
+  int listed = 0;
+  for (int i = 0; i < solution_count; i++)
+    if (solution_list[i] == MOVE_BITS(move)) listed = 1;
+  correct = test_type ? !listed : listed;
+  solution_depth = depth;
+  solution_time = time_used();
+  if (!correct) {
+    correct_length = 0;
+    return 0;
+  }
+  return correct_length > 1;
+}
+
+void test_epd(const char *path) {
+  FILE *f = fopen(path, "rt");
+  if (!f) {
+    perror(path);
+    return;
+  }
+  input_buffer[0] = 0;
+  engine_state = ENGINE_TESTING;
+  static char line[CMD_LINE_SIZE], fen[CMD_LINE_SIZE], id[CMD_LINE_SIZE];
+  id[0] = 0;
+  int lines = 0, solved = 0;
+  int64_t depth_sum = 0, time_sum = 0, squares_sum = 0;
+  while (fgets(line, sizeof line, f)) {
+    lines++;
+    // Entries of earlier positions age out; the setup below would reset
+    // the age, so it is put back afterwards.
+    int age = (search_age + 4) & 255;
+    snprintf(cmd_input.line, sizeof cmd_input.line, "%s", line);
+    if (!parse_epd_record(fen, sizeof fen, id, sizeof id)) {
+      bad_record(lines, line);
+      continue;
+    }
+    initialize_board(fen);
+    search_age = age;
+    generate_root_moves();
+    parse_solutions(lines);
+    if (solution_count == 0) {
+      print("No solutions given at position %i\n", lines);
+      break;
+    }
+    print("-------------------------------------------\n");
+    print("id=%s %s=", id, test_type ? "am" : "bm");
+    for (int i = 0; i < solution_count; i++) print("%M ", solution_list[i]);
+    print("fen=%s\n", fen);
+    correct = correct_length = 0;
+    solution_depth = solution_time = 0;
+    search_root();
+    // A line typed during the run ends it.
+    if (input_buffer[0]) break;
+    solved += correct != 0;
+    depth_sum += solution_depth;
+    time_sum += solution_time;
+    squares_sum += (int64_t)(solution_time / 100) * (solution_time / 100);
+  }
+  // An empty file has no averages: they are shown as 0.
+  float f_lines = lines ? 1.0f / (float)lines : 0.0f;
+  print("score=%i/%i %.1f%%\n", solved, lines, solved * 100 * f_lines);
+  print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * f_lines * 0.25,
+        (int)(lines ? time_sum / lines : 0), squares_sum * 10000 * f_lines * 0.001);
+  engine_state = ENGINE_IDLE;
+  fclose(f);
+}
+
 void test_eval(const char *path) {
   FILE *f = fopen(path, "rt");
   if (!f) {
@@ -62,9 +177,7 @@ void test_eval(const char *path) {
     lines++;
     snprintf(cmd_input.line, sizeof cmd_input.line, "%s", line);
     if (!parse_epd_record(fen, sizeof fen, id, sizeof id)) {
-      size_t n = strlen(line);
-      print("Bad epd record at position %i: %s%s", lines, line,
-            n && line[n - 1] == '\n' ? "" : "\n");
+      bad_record(lines, line);
       continue;
     }
     // A refused position has said why; it is not scored.

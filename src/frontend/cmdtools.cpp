@@ -1,0 +1,99 @@
+// Console commands of the tools: the PGN database (open, load, save), the
+// opening book (bookc, bookl, bookp), the EPD test runner (test) and the
+// tuner (tune). Each checks its arguments and hands over to its tool.
+//
+// The tools split lines of their files with cmd_parse, which overwrites
+// the arguments of the command line: names are copied out first.
+#include <cstdlib>
+
+#include "kova.h"
+
+enum { PATH_SIZE = 1024 };
+
+static void copy_argument(char *to, int index) {
+  snprintf(to, PATH_SIZE, "%s", cmd_input.arg[index]);
+}
+
+void cmd_open() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: open pgn_file_name\n");
+    return;
+  }
+  static char path[PATH_SIZE];
+  copy_argument(path, 1);
+  if (pgn_open(path) == 0) print("%s: no games found.\n", path);
+}
+
+void cmd_load() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: load game_number\n");
+    return;
+  }
+  pgn_load(atoi(cmd_input.arg[1]), nullptr, nullptr);
+}
+
+// The file name is kept in a buffer of 136 characters; a longer name is
+// refused rather than cut to the name of some other file.
+enum { SAVE_NAME_SIZE = 136 };
+
+void cmd_save() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: save file_name\n");
+    return;
+  }
+  if (strlen(cmd_input.arg[1]) >= SAVE_NAME_SIZE) {
+    print("File name too long (at most %i characters).\n", SAVE_NAME_SIZE - 1);
+    return;
+  }
+  char name[SAVE_NAME_SIZE];
+  strcpy(name, cmd_input.arg[1]);
+  pgn_save(name);
+}
+
+void cmd_bookc() {
+  if (cmd_input.arg_count != 6) {
+    print("Usage: bookc pgn_file book_file min_play max_depth win_percent\n");
+    return;
+  }
+  static char pgn_path[PATH_SIZE], book_path[PATH_SIZE];
+  copy_argument(pgn_path, 1);
+  copy_argument(book_path, 2);
+  book_update(pgn_path, book_path, atoi(cmd_input.arg[3]), atoi(cmd_input.arg[4]),
+              atoi(cmd_input.arg[5]));
+}
+
+void cmd_bookl() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: bookl book_file\n");
+    return;
+  }
+  book_load(cmd_input.arg[1]);
+}
+
+void cmd_bookp() { book_probe(); }
+
+void cmd_test() {
+  if (cmd_input.arg_count != 3) {
+    print("Usage: test file_name time_per_position\n");
+    return;
+  }
+  static char path[PATH_SIZE];
+  copy_argument(path, 1);
+  set_time_control(0, 0, atoi(cmd_input.arg[2]));
+  test_epd(path);
+}
+
+// While the tuner runs, the only command is its "exit".
+void cmd_tune() {
+  if (cmd_input.arg_count != 2) {
+    print("Usage: tune file_name\n");
+    return;
+  }
+  static char path[PATH_SIZE];
+  copy_argument(path, 1);
+  protocol = PROTOCOL_TUNE;
+  initialize_cmds();
+  tune_pgn(path);
+  protocol = PROTOCOL_CONSOLE;
+  initialize_cmds();
+}

@@ -1,0 +1,128 @@
+// The EPD test runner: record parsing and its messages, best and avoided
+// moves, the stop after three consistent iterations, and the summary.
+#include <string>
+
+#include "capture.h"
+#include "test_main_env.h"
+
+namespace {
+
+void write_file(const std::string &name, const std::string &text) {
+  FILE *f = fopen(name.c_str(), "w");
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// Runs the suite to a fixed depth, without input polling.
+std::string run_suite(const std::string &text, int plies) {
+  write_file("suite.epd", text);
+  int saved_source = source, saved_depth = max_depth;
+  TIME_CONTROL saved_tc = time_control;
+  source = 1;
+  max_depth = 4 * plies;
+  set_time_control(0, 0, 100000);
+  std::string out;
+  {
+    PrintCapture capture;
+    test_epd("suite.epd");
+    out = capture.text();
+  }
+  source = saved_source;
+  max_depth = saved_depth;
+  time_control = saved_tc;
+  return out;
+}
+
+int count(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) n++;
+  return n;
+}
+
+struct Epd : testing::Test {
+  int saved_post = post;
+  void SetUp() override {
+    notation = 1;
+    post = 0;
+  }
+  void TearDown() override {
+    post = saved_post;
+    engine_state = ENGINE_IDLE;
+    initialize_board(nullptr);
+  }
+};
+
+const char *mate_in_one = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -";
+
+}  // namespace
+
+// Each row: whether the iteration's move satisfied the record, and whether
+// the search must stop after it.
+TEST(CheckSolutions, StopsAfterThreeConsistentIterations) {
+  struct Step {
+    MOVE move;
+    int stop;
+  };
+  const MOVE good = MAKE_MOVE(0, 56, 0), bad = MAKE_MOVE(6, 7, 0);
+  const std::vector<Step> runs[] = {
+      {{good, 0}, {good, 0}, {good, 1}},
+      {{good, 0}, {good, 0}, {bad, 0}, {good, 0}, {good, 0}, {good, 1}},
+      {{bad, 0}, {good, 0}, {bad, 0}, {good, 0}, {good, 0}, {good, 1}},
+  };
+  for (int type = 0; type < 2; type++) {
+    for (const auto &run : runs) {
+      test_type = type;
+      // An "am" record lists the move to avoid.
+      solution_list[0] = type ? bad : good;
+      solution_count = 1;
+      correct = correct_length = 0;
+      int depth = 4;
+      for (const Step &s : run) {
+        // The ordering bits of a search move do not matter.
+        EXPECT_EQ(check_solutions(s.move | (77u << 15), depth), s.stop) << type << " " << depth;
+        EXPECT_EQ(correct, s.move == good);
+        EXPECT_EQ(solution_depth, depth);
+        depth += 4;
+      }
+    }
+  }
+}
+
+TEST_F(Epd, SolvesBestMoveRecordsAndReportsBadLines) {
+  std::string out = run_suite(std::string(mate_in_one) + " bm Ra8 Qh5; id \"mate.1\";\n" +
+                                  "too short\n" + mate_in_one + " bm Rb1;\n\n",
+                              6);
+  EXPECT_EQ(out.substr(0, out.find("score=")),
+            "Illegal solution at position 1: Qh5\n"
+            "-------------------------------------------\n"
+            "id=mate.1 bm=Ra8# fen=6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\n"
+            "Bad epd record at position 2: too short\n"
+            "-------------------------------------------\n"
+            "id=mate.1 bm=Rb1 fen=6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\n"
+            "Bad epd record at position 4: \n");
+  // The mate is found at once and held for three iterations (depth 3);
+  // the unsolved record runs to the depth limit (6): (3 + 6) / 4 lines.
+  EXPECT_NE(out.find("score=1/4 25.0%\navg.depth=2.2 avg.time="), std::string::npos) << out;
+  EXPECT_EQ(engine_state, ENGINE_IDLE);
+}
+
+TEST_F(Epd, AvoidMoveRecordsAndTheEarlyEndWithoutSolutions) {
+  // Avoiding a move other than the mate is solved; avoiding the mate is not.
+  std::string out = run_suite(std::string(mate_in_one) + " am Rb1; id a.1;\n" + mate_in_one +
+                                  " am Ra8; id a.2;\n" + mate_in_one + " id no.ops;\n" +
+                                  mate_in_one + " bm Ra8;\n",
+                              4);
+  // The id is kept as it stands, its semicolon included.
+  EXPECT_EQ(count(out, "id=a.1; am=Rb1 "), 1) << out;
+  EXPECT_EQ(count(out, "id=a.2; am=Ra8# "), 1) << out;
+  EXPECT_NE(out.find("No solutions given at position 3\nscore=1/3 33.3%\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(count(out, std::string(43, '-') + "\n"), 2);  // the run ended before the fourth record
+
+  out = run_suite(std::string(mate_in_one) + " id first;\n", 4);
+  EXPECT_EQ(out.substr(0, out.find("avg.")), "No solutions given at position 1\nscore=0/1 0.0%\n");
+
+  // An empty file has no averages to divide.
+  out = run_suite("", 4);
+  EXPECT_EQ(out, "score=0/0 0.0%\navg.depth=0.0 avg.time=0.000 avg.time^2=0.00\n");
+}
