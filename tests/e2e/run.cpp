@@ -38,7 +38,60 @@ bool drain(int fd, std::string &text) {
   return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
+// Text with every CR LF turned into LF.
+std::string without_cr(const std::string &text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  return plain;
+}
+
+bool file_exists(const std::string &path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool ends_with(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+const char *const kova_windows_bin = KOVA_WINDOWS_BIN;
+
+bool is_windows_program(const std::string &program) { return ends_with(program, ".exe"); }
+
+std::string unavailable_reason(const std::string &program) {
+  if (!is_windows_program(program)) return "";
+  if (std::string(KOVA_WINE).empty())
+    return "Wine is not installed: the Windows program cannot run here (install the wine "
+           "package, as .ci/run does)";
+  if (!file_exists(program)) return program + " was not built (MinGW-w64 is missing)";
+  if (!file_exists(KOVA_WINE_PREFIX))
+    return "no Wine prefix at " KOVA_WINE_PREFIX
+           ": run the tests through ctest (make test), "
+           "whose first test makes it";
+  return "";
+}
+
+std::string egbb_fixture_for(const std::string &program) {
+  return is_windows_program(program) ? KOVA_WINDOWS_DIR "/egbb_fixture.dll" : KOVA_EGBB_FIXTURE;
+}
+
+std::string egbb_noprobe_for(const std::string &program) {
+  return is_windows_program(program) ? KOVA_WINDOWS_DIR "/egbb_noprobe.dll" : KOVA_EGBB_NOPROBE;
+}
+
+std::string egbb_library_name(const std::string &program) {
+  return is_windows_program(program) ? "egbbdll.dll" : "egbbso.so";
+}
+
+std::string program_label(const testing::TestParamInfo<const char *> &info) {
+  std::string program = info.param;
+  if (is_windows_program(program)) return "kova_single_exe";
+  return program == KOVA_BIN ? "kova" : "kova_single";
+}
 
 TempDir::TempDir() {
   char name[] = "/tmp/kova_e2e_XXXXXX";
@@ -57,6 +110,12 @@ void TempDir::write(const std::string &name, const std::string &text) const {
 }
 
 std::string TempDir::read(const std::string &name) const {
+  std::string text = read_bytes(name);
+  if (windows_text) text = without_cr(text);
+  return text;
+}
+
+std::string TempDir::read_bytes(const std::string &name) const {
   std::string text;
   FILE *f = fopen(file(name).c_str(), "rb");
   if (!f) return text;
@@ -94,6 +153,8 @@ std::vector<InputStep> lines(const std::vector<std::string> &text) {
 RunResult run_program(const std::string &program, const TempDir &dir,
                       const std::vector<InputStep> &input, int timeout_ms, bool keep_open) {
   RunResult result;
+  bool windows = is_windows_program(program);
+  if (windows) dir.windows_text = true;
   signal(SIGPIPE, SIG_IGN);  // the program may end before reading everything
   int to_child[2], from_child[2], err_child[2];
   if (pipe(to_child) || pipe(from_child) || pipe(err_child)) return result;
@@ -111,7 +172,16 @@ RunResult run_program(const std::string &program, const TempDir &dir,
     // the exit status checks of the tests see it (a setting from the
     // environment is kept).
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
-    execl(program.c_str(), program.c_str(), (char *)nullptr);
+    if (windows) {
+      // Wine's own diagnostics stay out of the transcript; the prefix is
+      // the test run's own, made fresh before the first test.
+      setenv("WINEDEBUG", "-all", 1);
+      setenv("WINEPREFIX", KOVA_WINE_PREFIX, 1);
+      execl(KOVA_WINE, KOVA_WINE, KOVA_WINDOWS_DIR "/kova-relay.exe", program.c_str(),
+            (char *)nullptr);
+    } else {
+      execl(program.c_str(), program.c_str(), (char *)nullptr);
+    }
     _exit(127);
   }
   setpgid(pid, pid);
@@ -123,9 +193,27 @@ RunResult run_program(const std::string &program, const TempDir &dir,
 
   long start = now_ms(), next_write = start;
   size_t step = 0;
+  // The next step waits for its text from here on in the output; once
+  // found, its pause runs from that moment.
+  size_t search_from = 0;
+  bool waiting = false;
   bool out_open = true, err_open = true, in_open = true, exited = false;
   int wstatus = 0;
-  if (!input.empty()) next_write = start + input[0].pause_ms;
+  auto begin_step = [&](long now) {
+    waiting = !input[step].wait_for.empty();
+    next_write = now + input[step].pause_ms;
+  };
+  auto wait_is_over = [&](long now) {
+    if (!waiting) return true;
+    std::string seen = windows ? without_cr(result.out) : result.out;
+    size_t at = seen.find(input[step].wait_for, search_from);
+    if (at == std::string::npos && out_open && !exited) return false;
+    if (at != std::string::npos) search_from = at + input[step].wait_for.size();
+    waiting = false;
+    next_write = now + input[step].pause_ms;  // the pause starts now
+    return true;
+  };
+  if (!input.empty()) begin_step(start);
   while (out_open || err_open || !exited) {
     long now = now_ms();
     if (now - start > timeout_ms) {
@@ -135,7 +223,7 @@ RunResult run_program(const std::string &program, const TempDir &dir,
       break;
     }
     // Write every step whose time has come.
-    while (in_open && step < input.size() && now >= next_write) {
+    while (in_open && step < input.size() && wait_is_over(now) && now >= next_write) {
       std::string text = input[step].line + "\n";
       if (write(to_child[1], text.data(), text.size()) < 0) {
         close(to_child[1]);
@@ -143,7 +231,7 @@ RunResult run_program(const std::string &program, const TempDir &dir,
         break;
       }
       step++;
-      if (step < input.size()) next_write = now + input[step].pause_ms;
+      if (step < input.size()) begin_step(now);
     }
     if (in_open && step == input.size() && !keep_open) {
       close(to_child[1]);
@@ -166,6 +254,10 @@ RunResult run_program(const std::string &program, const TempDir &dir,
   close(from_child[0]);
   close(err_child[0]);
   if (!exited) waitpid(pid, &wstatus, 0);
+  if (windows) {
+    result.out = without_cr(result.out);
+    result.err = without_cr(result.err);
+  }
   if (!result.timed_out) {
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
