@@ -92,6 +92,18 @@ TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
   EXPECT_GT(std::stoull(m[2].str()), 0u);
 }
 
+TEST_P(Think, InputClosedWhileThinkingEndsTheProgram) {
+  // Thirty seconds a move; the interface goes away once the search runs
+  // (a comment is the last line): the program ends at once, with status 0.
+  RunResult r = run({{"easy", 0},
+                     {"st 30", 0},
+                     {"go", 0},
+                     {"# bye", 300, "Depth          Time     Score   PV (nodes)\n"}},
+                    10000);
+  EXPECT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST_P(Think, LinesTypedWhileThinkingFollowTheirFlags) {
   // Ten seconds a move; each line comes while the engine thinks on move 1.
   RunResult r = run({{"notation coord", 0},
