@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -150,23 +151,62 @@ std::vector<InputStep> lines(const std::vector<std::string> &text) {
   return steps;
 }
 
-RunResult run_program(const std::string &program, const TempDir &dir,
-                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open) {
+namespace {
+
+// What a terminal shows as plain text: without the control sequences a
+// console writes (Wine's moves the cursor and hides it as it draws) and
+// without carriage returns.
+std::string terminal_text(const std::string &text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\x1b' && i + 1 < text.size()) {
+      char kind = text[++i];
+      if (kind == '[') {  // CSI: parameters, then one final byte
+        while (i + 1 < text.size() && !(text[i + 1] >= 0x40 && text[i + 1] <= 0x7e)) i++;
+        i++;
+      } else if (kind == ']') {  // OSC: up to BEL or ESC backslash
+        while (i + 1 < text.size() && text[i + 1] != '\a' && text[i + 1] != '\x1b') i++;
+        i++;
+        if (i < text.size() && text[i] == '\x1b') i++;
+      }
+      continue;
+    }
+    if (c != '\r') plain += c;
+  }
+  return plain;
+}
+
+// Runs program in dir, its standard input and output on pipes (terminal
+// false) or on a pseudo-terminal, which a Windows program under Wine sees as
+// its console.
+RunResult run_session(const std::string &program, const TempDir &dir,
+                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open,
+                      bool terminal) {
   RunResult result;
   bool windows = is_windows_program(program);
   if (windows) dir.windows_text = true;
   signal(SIGPIPE, SIG_IGN);  // the program may end before reading everything
-  int to_child[2], from_child[2], err_child[2];
-  if (pipe(to_child) || pipe(from_child) || pipe(err_child)) return result;
-  pid_t pid = fork();
+  int to_child[2] = {-1, -1}, from_child[2] = {-1, -1}, err_child[2] = {-1, -1};
+  int master = -1;
+  pid_t pid;
+  if (terminal) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return result;
+  } else {
+    if (pipe(to_child) || pipe(from_child) || pipe(err_child)) return result;
+    pid = fork();
+  }
   if (pid == 0) {
-    setpgid(0, 0);  // its own group, so that a timeout kills any helpers too
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    dup2(err_child[1], 2);
-    for (int fd :
-         {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
-      close(fd);
+    if (!terminal) {
+      setpgid(0, 0);  // its own group, so that a timeout kills any helpers too
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      dup2(err_child[1], 2);
+      for (int fd :
+           {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
+        close(fd);
+    }
     if (chdir(dir.path.c_str()) != 0) _exit(126);
     // In the sanitizer build undefined behaviour ends the program, so that
     // the exit status checks of the tests see it (a setting from the
@@ -174,22 +214,37 @@ RunResult run_program(const std::string &program, const TempDir &dir,
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
     if (windows) {
       // Wine's own diagnostics stay out of the transcript; the prefix is
-      // the test run's own, made fresh before the first test.
+      // the test run's own, made fresh before the first test. On pipes the
+      // relay gives the program a Windows pipe; on a terminal the program
+      // runs in Wine's console.
       setenv("WINEDEBUG", "-all", 1);
       setenv("WINEPREFIX", KOVA_WINE_PREFIX, 1);
-      execl(KOVA_WINE, KOVA_WINE, KOVA_WINDOWS_DIR "/kova-relay.exe", program.c_str(),
-            (char *)nullptr);
+      if (terminal)
+        execl(KOVA_WINE, KOVA_WINE, program.c_str(), (char *)nullptr);
+      else
+        execl(KOVA_WINE, KOVA_WINE, KOVA_WINDOWS_DIR "/kova-relay.exe", program.c_str(),
+              (char *)nullptr);
     } else {
       execl(program.c_str(), program.c_str(), (char *)nullptr);
     }
     _exit(127);
   }
-  setpgid(pid, pid);
-  close(to_child[0]);
-  close(from_child[1]);
-  close(err_child[1]);
-  fcntl(from_child[0], F_SETFL, O_NONBLOCK);
-  fcntl(err_child[0], F_SETFL, O_NONBLOCK);
+  int in_fd = master, out_fd = master, err_fd = -1;
+  if (!terminal) {
+    setpgid(pid, pid);
+    close(to_child[0]);
+    close(from_child[1]);
+    close(err_child[1]);
+    in_fd = to_child[1];
+    out_fd = from_child[0];
+    err_fd = err_child[0];
+    fcntl(err_fd, F_SETFL, O_NONBLOCK);
+  }
+  fcntl(out_fd, F_SETFL, O_NONBLOCK);
+  // What the test sees of the output so far.
+  auto shown = [&]() {
+    return terminal ? terminal_text(result.out) : windows ? without_cr(result.out) : result.out;
+  };
 
   long start = now_ms(), next_write = start;
   size_t step = 0;
@@ -197,7 +252,7 @@ RunResult run_program(const std::string &program, const TempDir &dir,
   // found, its pause runs from that moment.
   size_t search_from = 0;
   bool waiting = false;
-  bool out_open = true, err_open = true, in_open = true, exited = false;
+  bool out_open = true, err_open = !terminal, in_open = true, exited = false;
   int wstatus = 0;
   auto begin_step = [&](long now) {
     waiting = !input[step].wait_for.empty();
@@ -205,8 +260,7 @@ RunResult run_program(const std::string &program, const TempDir &dir,
   };
   auto wait_is_over = [&](long now) {
     if (!waiting) return true;
-    std::string seen = windows ? without_cr(result.out) : result.out;
-    size_t at = seen.find(input[step].wait_for, search_from);
+    size_t at = shown().find(input[step].wait_for, search_from);
     if (at == std::string::npos && out_open && !exited) return false;
     if (at != std::string::npos) search_from = at + input[step].wait_for.size();
     waiting = false;
@@ -222,45 +276,58 @@ RunResult run_program(const std::string &program, const TempDir &dir,
       kill(pid, SIGKILL);
       break;
     }
-    // Write every step whose time has come.
+    // Write every step whose time has come. A terminal takes Enter as a
+    // carriage return.
     while (in_open && step < input.size() && wait_is_over(now) && now >= next_write) {
-      std::string text = input[step].line + "\n";
-      if (write(to_child[1], text.data(), text.size()) < 0) {
-        close(to_child[1]);
+      std::string text = input[step].line;
+      if (input[step].end_line) text += terminal ? "\r" : "\n";
+      result.written_at.push_back(shown().size());
+      if (write(in_fd, text.data(), text.size()) < 0) {
+        if (!terminal) close(in_fd);
         in_open = false;
         break;
       }
       step++;
       if (step < input.size()) begin_step(now);
     }
-    if (in_open && step == input.size() && !keep_open) {
-      close(to_child[1]);
+    // A terminal stays open: the session ends with its exit command.
+    if (in_open && !terminal && step == input.size() && !keep_open) {
+      close(in_fd);
       in_open = false;
     }
-    struct pollfd fds[2] = {{from_child[0], POLLIN, 0}, {err_child[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     int wait = 20;
     if (in_open && step < input.size()) {
       long until = next_write - now;
       if (until < wait) wait = until < 0 ? 0 : (int)until;
     }
-    poll(fds, 2, wait);
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
-      out_open = drain(from_child[0], result.out);
-    if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
-      err_open = drain(err_child[0], result.err);
+    poll(fds, err_fd < 0 ? 1 : 2, wait);
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+      out_open = drain(out_fd, result.out);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) err_open = drain(err_fd, result.err);
     if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
   }
-  if (in_open) close(to_child[1]);
-  close(from_child[0]);
-  close(err_child[0]);
+  if (in_open && !terminal) close(in_fd);
+  close(out_fd);
+  if (err_fd >= 0) close(err_fd);
   if (!exited) waitpid(pid, &wstatus, 0);
-  if (windows) {
-    result.out = without_cr(result.out);
-    result.err = without_cr(result.err);
-  }
+  result.out = shown();
+  if (windows) result.err = without_cr(result.err);
   if (!result.timed_out) {
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   }
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string &program, const TempDir &dir,
+                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open) {
+  return run_session(program, dir, input, timeout_ms, keep_open, false);
+}
+
+RunResult run_in_terminal(const std::string &program, const TempDir &dir,
+                          const std::vector<InputStep> &input, int timeout_ms) {
+  return run_session(program, dir, input, timeout_ms, true, true);
 }

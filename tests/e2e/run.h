@@ -21,6 +21,7 @@ struct InputStep {
   // the previous step's text was found (empty: no wait). A program that
   // ends or overruns its time ends the wait too.
   std::string wait_for = "";
+  bool end_line = true;  // false: the text is written without a line end
 };
 
 struct RunResult {
@@ -29,6 +30,8 @@ struct RunResult {
   int status = -1;  // exit status; -1 if killed by a signal or timed out
   int signal = 0;   // the signal that ended the program, if any
   bool timed_out = false;
+  // The length of out when each input step was written.
+  std::vector<size_t> written_at;
 };
 
 // A fresh directory under /tmp; the program runs there.
@@ -55,6 +58,14 @@ struct TempDir {
 RunResult run_program(const std::string &program, const TempDir &dir,
                       const std::vector<InputStep> &input, int timeout_ms = 20000,
                       bool keep_open = false);
+
+// Runs program on a pseudo-terminal, as typed at a console: each line is
+// ended by Enter (a carriage return), standard error is merged into out,
+// and out is the plain text shown (control sequences and carriage returns
+// removed). Under Wine the terminal is the Windows program's console. The
+// session should end with the program's exit command.
+RunResult run_in_terminal(const std::string &program, const TempDir &dir,
+                          const std::vector<InputStep> &input, int timeout_ms = 20000);
 
 // Shorthand: every line without pauses.
 std::vector<InputStep> lines(const std::vector<std::string> &text);

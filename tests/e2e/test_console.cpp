@@ -3,6 +3,7 @@
 // both the multi-process and the single-process program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <string>
 
@@ -182,6 +183,42 @@ TEST_P(Console, BitbaseLibraryAnswersTheSearch) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("EgbbProbe loaded!\n"), std::string::npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\[ 4/ *\d+\] +[0-9.]+ +\+0\.00 )"))) << r.out;
+}
+
+// At a terminal (a console window under Wine) a line typed during a search
+// waits until Enter is pressed: three seconds to think, a line begun at
+// once and ended five seconds later, and the engine has moved in between.
+TEST_P(Console, TerminalLineIsTakenOnlyOnceComplete) {
+  RunResult r = run_in_terminal(GetParam(), dir,
+                                {{"notation coord", 300, "(kova)1."},
+                                 {"easy", 300, "(kova)1."},
+                                 {"st 3", 300, "(kova)1."},
+                                 {"go", 300, "(kova)1."},
+                                 {"displ", 300, "Depth          Time", false},
+                                 {"ay", 5000},
+                                 {"exit", 300, "a b c d e f g h"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.written_at.size(), 7u) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\(kova\)1\. ?[a-h][1-8][a-h][1-8]\n)")))
+      << r.out;
+  EXPECT_LT((size_t)m.position(0), r.written_at[5]) << r.out;
+  // The whole line was read as one command once complete.
+  EXPECT_NE(r.out.find("  +-----------------+"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Illegal move"), std::string::npos) << r.out;
+}
+
+// Ctrl-C at a terminal ends the program during a search: by the interrupt
+// signal on POSIX, by the console's control handler on Windows.
+TEST_P(Console, TerminalInterruptEndsTheProgram) {
+  RunResult r = run_in_terminal(
+      GetParam(), dir, {{"bench", 300, "(kova)1."}, {"\x03", 500, "Running", false}}, 10000);
+  EXPECT_FALSE(r.timed_out) << r.out;
+  if (windows())
+    EXPECT_NE(r.status, -1) << r.out;
+  else
+    EXPECT_EQ(r.signal, SIGINT) << r.out;
+  EXPECT_EQ(r.out.find("Total nodes="), std::string::npos) << r.out;
 }
 
 TEST_P(Console, OverlongLinesAreReadInPieces) {
