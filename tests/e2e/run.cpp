@@ -65,10 +65,8 @@ bool is_windows_program(const std::string &program) { return ends_with(program, 
 
 std::string unavailable_reason(const std::string &program) {
   if (!is_windows_program(program)) return "";
-  if (std::string(KOVA_WINE).empty())
-    return "Wine is not installed: the Windows program cannot run here (install the wine "
-           "package, as .ci/run does)";
-  if (!file_exists(program)) return program + " was not built (MinGW-w64 is missing)";
+  if (*KOVA_WINDOWS_SKIP) return KOVA_WINDOWS_SKIP;
+  if (!file_exists(program)) return program + " was not built";
   if (!file_exists(KOVA_WINE_PREFIX))
     return "no Wine prefix at " KOVA_WINE_PREFIX
            ": run the tests through ctest (make test), "
