@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench format
+.PHONY: all build run test clean asan bench eval-bench perft-bench format windows
 
 all: build
 
@@ -29,6 +29,12 @@ asan:
 bench: build
 	scripts/bench.sh $(BUILD)/kova-single
 
+# kova-single.exe for 64-bit Windows, cross-built with MinGW-w64 into
+# build-windows/ (with the relay and stand-in bitbase libraries the tests use).
+windows:
+	cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build build-windows -j $(JOBS)
+
 # Evaluations per second on a fixed set of positions, caches missing.
 eval-bench: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target eval-bench
@@ -44,4 +50,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-windows

@@ -72,6 +72,28 @@ static int command_file_poll() {
 }
 
 #ifdef _WIN32
+// A console holds what a person types as input events until a read takes
+// them; in line mode the read returns only once Enter is pressed. So a
+// line is waiting when a pending key press carries the carriage return:
+// reporting input at the first key instead would stop the search inside
+// read_line for as long as the person types, and focus or menu events,
+// which the console queues too, would stop it for nothing.
+static int console_line_waiting(HANDLE console) {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(console, &count) || count == 0) return 0;
+  INPUT_RECORD events[256];
+  DWORD seen = 0;
+  if (!PeekConsoleInputA(console, events, 256, &seen)) return 0;
+  for (DWORD i = 0; i < seen; i++) {
+    const KEY_EVENT_RECORD &key = events[i].Event.KeyEvent;
+    if (events[i].EventType == KEY_EVENT && key.bKeyDown &&
+        (key.uChar.AsciiChar == '\r' || key.uChar.AsciiChar == '\n'))
+      return 1;
+  }
+  // A buffer too full to look through is treated as holding a line.
+  return seen == 256;
+}
+
 int input_available() {
   static int initialized = 0, is_pipe = 0;
   static HANDLE handle;
@@ -84,18 +106,18 @@ int input_available() {
     handle = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
     is_pipe = !GetConsoleMode(handle, &mode);
-    if (!is_pipe) {
-      SetConsoleMode(handle, mode & ~(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT));
-      FlushConsoleInputBuffer(handle);
-    }
+    // No mouse or window events from now on. The queue is not flushed: it
+    // may hold keys typed since the last line was read, and the events of
+    // other kinds in it are passed over here and by the console's read.
+    if (!is_pipe) SetConsoleMode(handle, mode & ~(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT));
   }
+  if (!is_pipe) return console_line_waiting(handle);
+  // A pipe (or a file): the bytes waiting, without reading them. When the
+  // question fails (a file, or a pipe whose writer has gone) report input,
+  // so that read_line sees the data or the end of the input.
   DWORD count = 0;
-  if (is_pipe) {
-    if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &count, nullptr)) return 1;
-    return count != 0;
-  }
-  GetNumberOfConsoleInputEvents(handle, &count);
-  return count > 1;
+  if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &count, nullptr)) return 1;
+  return count != 0;
 }
 #else
 int input_available() {

@@ -22,9 +22,11 @@ int max_nodes = 0;
 
 int get_time() {
 #ifdef _WIN32
+  // The C library's wall clock in milliseconds; as below, only differences
+  // are used, and the unsigned arithmetic keeps the wrap defined.
   struct _timeb tb;
   _ftime(&tb);
-  return (int)(tb.time * 1000 + tb.millitm);
+  return (int)((uint32_t)tb.time * 1000u + (uint32_t)tb.millitm);
 #else
   struct timeval tv;
   gettimeofday(&tv, nullptr);

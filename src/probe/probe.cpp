@@ -32,6 +32,24 @@ static void release_library() {
   egbb_library = nullptr;
 }
 
+#ifdef _WIN32
+// Loads the library from the directory named, relative to the working
+// directory, and nowhere else. Windows searches the program's folder, the
+// system folders and PATH for a relative name (and may take a path with
+// forward slashes for a bare module name), so the name is made absolute,
+// with backslashes, first; the library's own DLLs are then looked for
+// beside it.
+static HMODULE load_windows_library(const char *name) {
+  char local[1024], full[1024];
+  snprintf(local, sizeof local, "%s", name);
+  for (char *c = local; *c; c++)
+    if (*c == '/') *c = '\\';
+  DWORD length = GetFullPathNameA(local, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return nullptr;
+  return LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+#endif
+
 int LoadEgbbLibrary(const char *path, int cache_size) {
   static char library_path[1024];
   static char directory[1024];
@@ -40,7 +58,7 @@ int LoadEgbbLibrary(const char *path, int cache_size) {
   snprintf(directory, sizeof directory, "%s", path);
   release_library();
 #ifdef _WIN32
-  egbb_library = LoadLibraryA(library_path);
+  egbb_library = load_windows_library(library_path);
   LOAD_EGBB load_egbb = nullptr;
   PROBE_EGBB probe = nullptr;
   if (egbb_library) {

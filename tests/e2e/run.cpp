@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -38,7 +39,58 @@ bool drain(int fd, std::string &text) {
   return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
+// Text with every CR LF turned into LF.
+std::string without_cr(const std::string &text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  return plain;
+}
+
+bool file_exists(const std::string &path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool ends_with(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
+
+const char *const kova_windows_bin = KOVA_WINDOWS_BIN;
+
+bool is_windows_program(const std::string &program) { return ends_with(program, ".exe"); }
+
+std::string unavailable_reason(const std::string &program) {
+  if (!is_windows_program(program)) return "";
+  if (*KOVA_WINDOWS_SKIP) return KOVA_WINDOWS_SKIP;
+  if (!file_exists(program)) return program + " was not built";
+  if (!file_exists(KOVA_WINE_PREFIX))
+    return "no Wine prefix at " KOVA_WINE_PREFIX
+           ": run the tests through ctest (make test), "
+           "whose first test makes it";
+  return "";
+}
+
+std::string egbb_fixture_for(const std::string &program) {
+  return is_windows_program(program) ? KOVA_WINDOWS_DIR "/egbb_fixture.dll" : KOVA_EGBB_FIXTURE;
+}
+
+std::string egbb_noprobe_for(const std::string &program) {
+  return is_windows_program(program) ? KOVA_WINDOWS_DIR "/egbb_noprobe.dll" : KOVA_EGBB_NOPROBE;
+}
+
+std::string egbb_library_name(const std::string &program) {
+  return is_windows_program(program) ? "egbbdll.dll" : "egbbso.so";
+}
+
+std::string program_label(const testing::TestParamInfo<const char *> &info) {
+  std::string program = info.param;
+  if (is_windows_program(program)) return "kova_single_exe";
+  return program == KOVA_BIN ? "kova" : "kova_single";
+}
 
 TempDir::TempDir() {
   char name[] = "/tmp/kova_e2e_XXXXXX";
@@ -57,6 +109,12 @@ void TempDir::write(const std::string &name, const std::string &text) const {
 }
 
 std::string TempDir::read(const std::string &name) const {
+  std::string text = read_bytes(name);
+  if (windows_text) text = without_cr(text);
+  return text;
+}
+
+std::string TempDir::read_bytes(const std::string &name) const {
   std::string text;
   FILE *f = fopen(file(name).c_str(), "rb");
   if (!f) return text;
@@ -91,41 +149,123 @@ std::vector<InputStep> lines(const std::vector<std::string> &text) {
   return steps;
 }
 
-RunResult run_program(const std::string &program, const TempDir &dir,
-                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open) {
+namespace {
+
+// What a terminal shows as plain text: without the control sequences a
+// console writes (Wine's moves the cursor and hides it as it draws) and
+// without carriage returns.
+std::string terminal_text(const std::string &text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\x1b' && i + 1 < text.size()) {
+      char kind = text[++i];
+      if (kind == '[') {  // CSI: parameters, then one final byte
+        while (i + 1 < text.size() && !(text[i + 1] >= 0x40 && text[i + 1] <= 0x7e)) i++;
+        i++;
+      } else if (kind == ']') {  // OSC: up to BEL or ESC backslash
+        while (i + 1 < text.size() && text[i + 1] != '\a' && text[i + 1] != '\x1b') i++;
+        i++;
+        if (i < text.size() && text[i] == '\x1b') i++;
+      }
+      continue;
+    }
+    if (c != '\r') plain += c;
+  }
+  return plain;
+}
+
+// Runs program in dir, its standard input and output on pipes (terminal
+// false) or on a pseudo-terminal, which a Windows program under Wine sees as
+// its console.
+RunResult run_session(const std::string &program, const TempDir &dir,
+                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open,
+                      bool terminal) {
   RunResult result;
+  bool windows = is_windows_program(program);
+  if (windows) dir.windows_text = true;
   signal(SIGPIPE, SIG_IGN);  // the program may end before reading everything
-  int to_child[2], from_child[2], err_child[2];
-  if (pipe(to_child) || pipe(from_child) || pipe(err_child)) return result;
-  pid_t pid = fork();
+  int to_child[2] = {-1, -1}, from_child[2] = {-1, -1}, err_child[2] = {-1, -1};
+  int master = -1;
+  pid_t pid;
+  if (terminal) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return result;
+  } else {
+    if (pipe(to_child) || pipe(from_child) || pipe(err_child)) return result;
+    pid = fork();
+  }
   if (pid == 0) {
-    setpgid(0, 0);  // its own group, so that a timeout kills any helpers too
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    dup2(err_child[1], 2);
-    for (int fd :
-         {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
-      close(fd);
+    if (!terminal) {
+      setpgid(0, 0);  // its own group, so that a timeout kills any helpers too
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      dup2(err_child[1], 2);
+      for (int fd :
+           {to_child[0], to_child[1], from_child[0], from_child[1], err_child[0], err_child[1]})
+        close(fd);
+    }
     if (chdir(dir.path.c_str()) != 0) _exit(126);
     // In the sanitizer build undefined behaviour ends the program, so that
     // the exit status checks of the tests see it (a setting from the
     // environment is kept).
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
-    execl(program.c_str(), program.c_str(), (char *)nullptr);
+    if (windows) {
+      // Wine's own diagnostics stay out of the transcript; the prefix is
+      // the test run's own, made fresh before the first test. On pipes the
+      // relay gives the program a Windows pipe; on a terminal the program
+      // runs in Wine's console.
+      setenv("WINEDEBUG", "-all", 1);
+      setenv("WINEPREFIX", KOVA_WINE_PREFIX, 1);
+      if (terminal)
+        execl(KOVA_WINE, KOVA_WINE, program.c_str(), (char *)nullptr);
+      else
+        execl(KOVA_WINE, KOVA_WINE, KOVA_WINDOWS_DIR "/kova-relay.exe", program.c_str(),
+              (char *)nullptr);
+    } else {
+      execl(program.c_str(), program.c_str(), (char *)nullptr);
+    }
     _exit(127);
   }
-  setpgid(pid, pid);
-  close(to_child[0]);
-  close(from_child[1]);
-  close(err_child[1]);
-  fcntl(from_child[0], F_SETFL, O_NONBLOCK);
-  fcntl(err_child[0], F_SETFL, O_NONBLOCK);
+  int in_fd = master, out_fd = master, err_fd = -1;
+  if (!terminal) {
+    setpgid(pid, pid);
+    close(to_child[0]);
+    close(from_child[1]);
+    close(err_child[1]);
+    in_fd = to_child[1];
+    out_fd = from_child[0];
+    err_fd = err_child[0];
+    fcntl(err_fd, F_SETFL, O_NONBLOCK);
+  }
+  fcntl(out_fd, F_SETFL, O_NONBLOCK);
+  // What the test sees of the output so far.
+  auto shown = [&]() {
+    return terminal ? terminal_text(result.out) : windows ? without_cr(result.out) : result.out;
+  };
 
   long start = now_ms(), next_write = start;
   size_t step = 0;
-  bool out_open = true, err_open = true, in_open = true, exited = false;
+  // The next step waits for its text from here on in the output; once
+  // found, its pause runs from that moment.
+  size_t search_from = 0;
+  bool waiting = false;
+  bool out_open = true, err_open = !terminal, in_open = true, exited = false;
   int wstatus = 0;
-  if (!input.empty()) next_write = start + input[0].pause_ms;
+  auto begin_step = [&](long now) {
+    waiting = !input[step].wait_for.empty();
+    next_write = now + input[step].pause_ms;
+  };
+  auto wait_is_over = [&](long now) {
+    if (!waiting) return true;
+    size_t at = shown().find(input[step].wait_for, search_from);
+    if (at == std::string::npos && out_open && !exited) return false;
+    if (at != std::string::npos) search_from = at + input[step].wait_for.size();
+    waiting = false;
+    next_write = now + input[step].pause_ms;  // the pause starts now
+    return true;
+  };
+  if (!input.empty()) begin_step(start);
   while (out_open || err_open || !exited) {
     long now = now_ms();
     if (now - start > timeout_ms) {
@@ -134,41 +274,58 @@ RunResult run_program(const std::string &program, const TempDir &dir,
       kill(pid, SIGKILL);
       break;
     }
-    // Write every step whose time has come.
-    while (in_open && step < input.size() && now >= next_write) {
-      std::string text = input[step].line + "\n";
-      if (write(to_child[1], text.data(), text.size()) < 0) {
-        close(to_child[1]);
+    // Write every step whose time has come. A terminal takes Enter as a
+    // carriage return.
+    while (in_open && step < input.size() && wait_is_over(now) && now >= next_write) {
+      std::string text = input[step].line;
+      if (input[step].end_line) text += terminal ? "\r" : "\n";
+      result.written_at.push_back(shown().size());
+      if (write(in_fd, text.data(), text.size()) < 0) {
+        if (!terminal) close(in_fd);
         in_open = false;
         break;
       }
       step++;
-      if (step < input.size()) next_write = now + input[step].pause_ms;
+      if (step < input.size()) begin_step(now);
     }
-    if (in_open && step == input.size() && !keep_open) {
-      close(to_child[1]);
+    // A terminal stays open: the session ends with its exit command.
+    if (in_open && !terminal && step == input.size() && !keep_open) {
+      close(in_fd);
       in_open = false;
     }
-    struct pollfd fds[2] = {{from_child[0], POLLIN, 0}, {err_child[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     int wait = 20;
     if (in_open && step < input.size()) {
       long until = next_write - now;
       if (until < wait) wait = until < 0 ? 0 : (int)until;
     }
-    poll(fds, 2, wait);
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
-      out_open = drain(from_child[0], result.out);
-    if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
-      err_open = drain(err_child[0], result.err);
+    poll(fds, err_fd < 0 ? 1 : 2, wait);
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+      out_open = drain(out_fd, result.out);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) err_open = drain(err_fd, result.err);
     if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
   }
-  if (in_open) close(to_child[1]);
-  close(from_child[0]);
-  close(err_child[0]);
+  if (in_open && !terminal) close(in_fd);
+  close(out_fd);
+  if (err_fd >= 0) close(err_fd);
   if (!exited) waitpid(pid, &wstatus, 0);
+  result.out = shown();
+  if (windows) result.err = without_cr(result.err);
   if (!result.timed_out) {
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   }
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string &program, const TempDir &dir,
+                      const std::vector<InputStep> &input, int timeout_ms, bool keep_open) {
+  return run_session(program, dir, input, timeout_ms, keep_open, false);
+}
+
+RunResult run_in_terminal(const std::string &program, const TempDir &dir,
+                          const std::vector<InputStep> &input, int timeout_ms) {
+  return run_session(program, dir, input, timeout_ms, true, true);
 }

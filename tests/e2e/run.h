@@ -1,31 +1,51 @@
 // End-to-end harness: runs one of the built programs in a fresh temporary
-// directory, feeds it scripted standard-input lines (with optional pauses),
-// collects its standard output and error, and kills it when it overruns.
+// directory, feeds it scripted standard-input lines (each after an expected
+// output, a pause, or both), collects its standard output and error, and
+// kills it when it overruns.
+//
+// The same sessions run against every program of the list KOVA_PROGRAMS:
+// build/kova, build/kova-single and, where Wine and MinGW-w64 are
+// installed, kova-single.exe under Wine. A Windows program is started
+// through the relay (tests/windows/relay.cpp), which hands it a real Windows
+// pipe as standard input; its CR LF line ends are read as LF.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 struct InputStep {
   std::string line;  // written with a newline appended
-  int pause_ms;      // wait this long before writing the line
+  int pause_ms;      // then wait this long before writing the line
+  // First wait until standard output holds this text, looking from where
+  // the previous step's text was found (empty: no wait). A program that
+  // ends or overruns its time ends the wait too.
+  std::string wait_for = "";
+  bool end_line = true;  // false: the text is written without a line end
 };
 
 struct RunResult {
-  std::string out;  // standard output
+  std::string out;  // standard output (CR LF read as LF for a Windows program)
   std::string err;  // standard error
   int status = -1;  // exit status; -1 if killed by a signal or timed out
   int signal = 0;   // the signal that ended the program, if any
   bool timed_out = false;
+  // The length of out when each input step was written.
+  std::vector<size_t> written_at;
 };
 
 // A fresh directory under /tmp; the program runs there.
 struct TempDir {
   std::string path;
+  // Set once a Windows program has run here: its text files end their
+  // lines with CR LF, which read() turns into LF.
+  mutable bool windows_text = false;
   TempDir();
   ~TempDir();  // removes the directory and everything in it
   std::string file(const std::string &name) const { return path + "/" + name; }
   void write(const std::string &name, const std::string &text) const;
-  std::string read(const std::string &name) const;  // "" if missing
+  std::string read(const std::string &name) const;        // "" if missing
+  std::string read_bytes(const std::string &name) const;  // as stored
   bool exists(const std::string &name) const;
   // Copies a file (for example a fixture library) into the directory,
   // creating the intermediate directory of name if needed.
@@ -39,5 +59,41 @@ RunResult run_program(const std::string &program, const TempDir &dir,
                       const std::vector<InputStep> &input, int timeout_ms = 20000,
                       bool keep_open = false);
 
+// Runs program on a pseudo-terminal, as typed at a console: each line is
+// ended by Enter (a carriage return), standard error is merged into out,
+// and out is the plain text shown (control sequences and carriage returns
+// removed). Under Wine the terminal is the Windows program's console. The
+// session should end with the program's exit command.
+RunResult run_in_terminal(const std::string &program, const TempDir &dir,
+                          const std::vector<InputStep> &input, int timeout_ms = 20000);
+
 // Shorthand: every line without pauses.
 std::vector<InputStep> lines(const std::vector<std::string> &text);
+
+// ------------------------------------------------------ the programs
+
+// The Windows program (kova-single.exe, run under Wine).
+extern const char *const kova_windows_bin;
+bool is_windows_program(const std::string &program);
+// Why a program cannot run on this machine, or "" when it can.
+std::string unavailable_reason(const std::string &program);
+// The stand-in bitbase libraries built for program, and the name the
+// program looks for in its "egbb/" directory ("egbbso.so" or "egbbdll.dll").
+std::string egbb_fixture_for(const std::string &program);
+std::string egbb_noprobe_for(const std::string &program);
+std::string egbb_library_name(const std::string &program);
+
+// The programs every shared session runs against, and their test names.
+#define KOVA_PROGRAMS testing::Values(KOVA_BIN, KOVA_SINGLE_BIN, kova_windows_bin)
+std::string program_label(const testing::TestParamInfo<const char *> &info);
+
+// A test of one of the programs in a fresh directory. A program this
+// machine cannot run (no Wine) is skipped with the reason.
+struct ProgramTest : testing::TestWithParam<const char *> {
+  TempDir dir;
+  void SetUp() override {
+    std::string why = unavailable_reason(GetParam());
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  bool windows() const { return is_windows_program(GetParam()); }
+};

@@ -3,6 +3,8 @@
 // both the multi-process and the single-process program.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <regex>
 #include <string>
 
 #include "run.h"
@@ -22,12 +24,17 @@ const char *start_board =
     "  +-----------------+ <-\n"
     "    a b c d e f g h\n";
 
-const char *no_bitbases = "EgbbProbe failed to load! egbbso.so\n";
-
-struct Console : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct Console : ProgramTest {
   RunResult run(const std::vector<std::string> &input) {
     return run_program(GetParam(), dir, lines(input));
+  }
+  // The start-up report without a bitbase library in egbb/.
+  std::string no_bitbases() const {
+    return "EgbbProbe failed to load! " + egbb_library_name(GetParam()) + "\n";
+  }
+  // Puts a stand-in library where the program looks for the real one.
+  void install_library(const std::string &from) {
+    dir.copy_in(from, "egbb/" + egbb_library_name(GetParam()));
   }
 };
 
@@ -42,23 +49,21 @@ TEST_P(Console, DisplayShowsTheStartPositionAfterThePrompt) {
   RunResult r = run({"display", "exit"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out),
-            std::string(no_bitbases) + "(kova)1. " + start_board + "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. " + start_board + "(kova)1. ");
 }
 
 TEST_P(Console, EndOfInputExitsWithStatusZero) {
   RunResult r = run({"display"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out),
-            std::string(no_bitbases) + "(kova)1. " + start_board + "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. " + start_board + "(kova)1. ");
 }
 
 TEST_P(Console, MalformedSetboardKeepsTheStartPosition) {
   RunResult r = run({"setboard 8/8/8/8/8/8/8/4K2k w KQx -", "display", "setboard 8/8/8", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out),
-            std::string(no_bitbases) +
+            no_bitbases() +
                 "(kova)1. FEN parse error: bad castle status char 'x'\n"
                 "(kova)1. " +
                 start_board +
@@ -70,7 +75,7 @@ TEST_P(Console, MalformedSetboardKeepsTheStartPosition) {
 TEST_P(Console, SetboardWithBlackToMoveChangesThePrompt) {
   RunResult r = run({"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 12", "exit"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. (kova)12... ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. (kova)12... ");
 }
 
 TEST_P(Console, TranscriptGoesToTheLogFile) {
@@ -104,7 +109,7 @@ TEST_P(Console, StartupFileIsReadFirstWithoutPromptOrLog) {
       "    a b c d e f g h\n";
   // The file ends without a newline and still delivers its last line; then
   // the prompt for standard input.
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + board_black + "(kova)1... ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + board_black + "(kova)1... ");
   std::string log = dir.read("logfile.txt");
   EXPECT_EQ(log.find("setboard"), std::string::npos);
   EXPECT_NE(log.find("(kova)1... exit\n"), std::string::npos);
@@ -131,36 +136,89 @@ TEST_P(Console, HelpListsTheCommandsPresent) {
 TEST_P(Console, XboardDropsThePromptAndQuitExits) {
   RunResult r = run({"xboard", "setboard 8/8/8/8/8/8/4P3/4K2k w - -", "quit"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. ");
 }
 
 TEST_P(Console, SourceReadsAFileOfCommands) {
   dir.write("cmds.txt", "setboard 4k3/8/8/8/8/8/4P3/4K3 b - -\n");
   RunResult r = run({"source missing.txt", "source cmds.txt", "exit"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. (kova)1. (kova)1... ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. (kova)1. (kova)1... ");
   EXPECT_NE(r.err.find("missing.txt: "), std::string::npos) << r.err;
 }
 
 TEST_P(Console, CommentsAndShellEscape) {
-  RunResult r = run({"# a comment", "!echo from the shell > shell.txt", "exit"});
+  // No space before the redirection: the Windows shell would write it.
+  RunResult r = run({"# a comment", "!echo from the shell>shell.txt", "exit"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. (kova)1. (kova)1. ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. (kova)1. (kova)1. ");
   EXPECT_EQ(dir.read("shell.txt"), "from the shell\n");
 }
 
 TEST_P(Console, BitbaseLibraryIsLoadedFromTheEgbbDirectory) {
-  dir.copy_in(KOVA_EGBB_FIXTURE, "egbb/egbbso.so");
+  install_library(egbb_fixture_for(GetParam()));
   RunResult r = run({"exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), "EgbbProbe loaded!\n(kova)1. ");
 }
 
 TEST_P(Console, BitbaseLibraryWithoutProbeIsRefused) {
-  dir.copy_in(KOVA_EGBB_NOPROBE, "egbb/egbbso.so");
+  install_library(egbb_noprobe_for(GetParam()));
   RunResult r = run({"exit"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(after_banner(r.out), std::string(no_bitbases) + "(kova)1. ");
+  EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. ");
+}
+
+TEST_P(Console, BitbaseLibraryAnswersTheSearch) {
+  // The stand-in library calls every probed position a draw: with it the
+  // queen's win is scored 0.00, and the search ends almost at once.
+  install_library(egbb_fixture_for(GetParam()));
+  RunResult r = run_program(GetParam(), dir,
+                            {{"easy", 0},
+                             {"omin 0", 0},
+                             {"setboard 8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 0},
+                             {"sd 4", 0},
+                             {"go", 0},
+                             {"exit", 0, "(kova)1... "}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("EgbbProbe loaded!\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\[ 4/ *\d+\] +[0-9.]+ +\+0\.00 )"))) << r.out;
+}
+
+// At a terminal (a console window under Wine) a line typed during a search
+// waits until Enter is pressed: three seconds to think, a line begun at
+// once and ended five seconds later, and the engine has moved in between.
+TEST_P(Console, TerminalLineIsTakenOnlyOnceComplete) {
+  RunResult r = run_in_terminal(GetParam(), dir,
+                                {{"notation coord", 300, "(kova)1."},
+                                 {"easy", 300, "(kova)1."},
+                                 {"st 3", 300, "(kova)1."},
+                                 {"go", 300, "(kova)1."},
+                                 {"displ", 300, "Depth          Time", false},
+                                 {"ay", 5000},
+                                 {"exit", 300, "a b c d e f g h"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.written_at.size(), 7u) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\(kova\)1\. ?[a-h][1-8][a-h][1-8]\n)")))
+      << r.out;
+  EXPECT_LT((size_t)m.position(0), r.written_at[5]) << r.out;
+  // The whole line was read as one command once complete.
+  EXPECT_NE(r.out.find("  +-----------------+"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Illegal move"), std::string::npos) << r.out;
+}
+
+// Ctrl-C at a terminal ends the program during a search: by the interrupt
+// signal on POSIX, by the console's control handler on Windows.
+TEST_P(Console, TerminalInterruptEndsTheProgram) {
+  RunResult r = run_in_terminal(
+      GetParam(), dir, {{"bench", 300, "(kova)1."}, {"\x03", 500, "Running", false}}, 10000);
+  EXPECT_FALSE(r.timed_out) << r.out;
+  if (windows())
+    EXPECT_NE(r.status, -1) << r.out;
+  else
+    EXPECT_EQ(r.signal, SIGINT) << r.out;
+  EXPECT_EQ(r.out.find("Total nodes="), std::string::npos) << r.out;
 }
 
 TEST_P(Console, OverlongLinesAreReadInPieces) {
@@ -179,9 +237,6 @@ TEST_P(Console, OverlongLinesAreReadInPieces) {
     EXPECT_EQ(pieces, (std::vector<size_t>{511, 1100 - 1022}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Console, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.index == 0 ? "kova" : "kova_single");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Console, KOVA_PROGRAMS, program_label);
 
 }  // namespace

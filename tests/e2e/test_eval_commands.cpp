@@ -8,8 +8,7 @@
 
 namespace {
 
-struct EvalCommands : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct EvalCommands : ProgramTest {
   RunResult run(const std::vector<std::string> &input) {
     return run_program(GetParam(), dir, lines(input));
   }
@@ -61,6 +60,6 @@ TEST_P(EvalCommands, SymmetryTestOverPlayedPositions) {
   EXPECT_NE(r.err.find("missing.epd: "), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EvalCommands, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN));
+INSTANTIATE_TEST_SUITE_P(AllPrograms, EvalCommands, KOVA_PROGRAMS, program_label);
 
 }  // namespace

@@ -13,8 +13,7 @@
 
 namespace {
 
-struct Protocols : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct Protocols : ProgramTest {
   RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000) {
     return run_program(GetParam(), dir, input, timeout_ms);
   }
@@ -70,7 +69,7 @@ TEST_P(Protocols, XboardClocksAreCentiseconds) {
                      {"time 6000", 0},
                      {"otim 3000", 0},
                      {"go", 0},
-                     {"quit", 3000}});
+                     {"quit", 0, "\nmove "}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Time: (us=1:00 them=30.000) soft=0.937 hard=3.748\n"), npos) << r.out;
   EXPECT_NE(r.out.find("\nmove "), npos);
@@ -85,10 +84,10 @@ TEST_P(Protocols, XboardPingIsAnsweredAfterTheMoveItArrivedDuring) {
                      {"ping 7", 0},
                      {"st 1", 0},
                      {"hard", 0},
-                     {"e4", 0},
+                     {"e4", 0, "pong 7\n"},
                      {"ping 8", 300},
-                     {"ping 9", 2000},
-                     {"quit", 500}});
+                     {"ping 9", 300, "\nmove "},
+                     {"quit", 0, "pong 9\n"}});
   EXPECT_EQ(r.status, 0);
   size_t pong7 = r.out.find("pong 7\n"), move = r.out.find("\nmove "),
          pong8 = r.out.find("pong 8\n"), hint = r.out.find("Hint: "),
@@ -112,12 +111,12 @@ TEST_P(Protocols, XboardQuestionMarkMovesAtOnce) {
                      {"protover 2", 0},
                      {"easy", 0},
                      {"st 30", 0},
-                     {"e4", 0},
+                     {"e4", 0, "feature done=1\n"},
                      {"?", 1000},
                      {"ping 1", 1000},
                      {"?", 0},
                      {"ping 2", 0},
-                     {"quit", 500}});
+                     {"quit", 0, "pong 2\n"}});
   EXPECT_EQ(r.status, 0);
   size_t move = r.out.find("\nmove "), pong = r.out.find("pong 1\n");
   ASSERT_NE(move, npos) << r.out;
@@ -148,7 +147,7 @@ TEST_P(Protocols, XboardOnAChessServerEndsEachSearchWithATellall) {
                      {"st 1", 0},
                      {"ics chess.example.org", 0},
                      {"e4", 0},
-                     {"quit", 2500}});
+                     {"quit", 0, "\nmove "}});
   EXPECT_EQ(r.status, 0);
   std::regex tellall(
       R"(tellall depth=\d+/\d+ nodes=\d+\(q=\d+\.\d%\) time=\S+ nps=\d+ score=[-+]\S+ pv=\S.*\n\n)");
@@ -165,7 +164,7 @@ TEST_P(Protocols, XboardResultStopsTheEngineFromMoving) {
                      {"result 1/2-1/2", 0},
                      {"e4", 0},
                      {"ping 3", 0},
-                     {"quit", 1500}});
+                     {"quit", 0, "pong 3\n"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("pong 3\n"), npos);
   EXPECT_EQ(r.out.find("move "), npos) << r.out;
@@ -178,12 +177,12 @@ TEST_P(Protocols, XboardAnalysisShowsThinkingStatusAndLeavesWithExit) {
                      {"protover 2", 0},
                      {"post", 0},
                      {"analyze", 0},
+                     {".", 1500, "feature done=1\n"},
+                     {"e4", 0, "stat01: "},
                      {".", 1500},
-                     {"e4", 200},
-                     {".", 1500},
-                     {"exit", 200},
+                     {"exit", 0, "stat01: "},
                      {"ping 4", 0},
-                     {"quit", 200}});
+                     {"quit", 0, "pong 4\n"}});
   EXPECT_EQ(r.status, 0);
   // Thinking lines in the xboard form, in both positions.
   size_t e4 = r.out.find("1... ");  // the first line analysed after 1.e4
@@ -223,12 +222,12 @@ TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
                      {"isready", 0},
                      {"position startpos moves e2e4 e7e5", 0},
                      {"go depth 9", 0},
-                     {"isready", 2000},
+                     {"isready", 0, "bestmove "},
                      {"setoption name Hash value 16", 0},
                      {"debug on", 0},
                      {"no such command", 0},
                      {"isready", 0},
-                     {"quit", 500}});
+                     {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   size_t id = r.out.find("(kova)1. \nid name Kova1.0\nid author "), ok = r.out.find("uciok\n");
   ASSERT_NE(id, npos) << r.out;
@@ -265,7 +264,7 @@ TEST_P(Protocols, UciPositionFenMovesAndIllegalMoveEndsTheList) {
   RunResult r = run({{"uci", 0},
                      {"position fen 7k/P7/8/8/8/8/8/K7 w - - 0 1 moves a7a8q h8h7 zz e2e4", 0},
                      {"go depth 6", 0},
-                     {"quit", 2000}});
+                     {"quit", 0, "bestmove "}});
   EXPECT_EQ(r.status, 0);
   // A white move of the queen or the king, and a winning score.
   std::smatch m;
@@ -281,7 +280,7 @@ TEST_P(Protocols, UciGoWithoutALegalMoveStillAnswersBestmove) {
       run({{"uci", 0},
            {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
            {"go depth 4", 0},
-           {"quit", 1000}});
+           {"quit", 0, "bestmove "}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("bestmove 0000\n"), npos) << r.out;
 }
@@ -294,7 +293,8 @@ TEST_P(Protocols, UciPositionLongerThanAnInputLine) {
   for (int i = 0; i < 60; i++) line += " b1c3 b8c6 c3b1 c6b8";
   line += " e2e4 e7e5 d1h5 b8c6 f1c4 g8f6";
   ASSERT_GT(line.size(), 1100u);
-  RunResult r = run({{"uci", 0}, {line, 0}, {"go depth 3", 0}, {"isready", 1000}, {"quit", 200}});
+  RunResult r =
+      run({{"uci", 0}, {line, 0}, {"go depth 3", 0}, {"isready", 0, "bestmove "}, {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("bestmove h5f7"), npos) << r.out;
   EXPECT_EQ(count(r.out, "bestmove"), 1);
@@ -309,11 +309,11 @@ TEST_P(Protocols, UciInfiniteRunsUntilStopAndIsreadyDoesNotStopIt) {
   // comes before bestmove, and there is exactly one bestmove, after stop.
   RunResult r = run({{"uci", 0},
                      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0},
-                     {"go infinite", 0},
+                     {"go infinite", 0, "uciok\n"},
                      {"isready", 1000},
-                     {"stop", 500},
-                     {"isready", 500},
-                     {"quit", 200}});
+                     {"stop", 500, "readyok\n"},
+                     {"isready", 0, "bestmove "},
+                     {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   size_t ready = r.out.find("readyok\n"), best = r.out.find("bestmove a1a8");
   ASSERT_NE(ready, npos) << r.out;
@@ -329,10 +329,10 @@ TEST_P(Protocols, UciPonderhitFinishesTheSearchOnTheClock) {
   // ends it long before the last isready, three seconds on.
   RunResult r = run({{"uci", 0},
                      {"position startpos moves e2e4 e7e5", 0},
-                     {"go ponder wtime 2000 btime 2000", 0},
+                     {"go ponder wtime 2000 btime 2000", 0, "uciok\n"},
                      {"isready", 1000},
-                     {"ponderhit", 300},
-                     {"isready", 3000}});
+                     {"ponderhit", 0, "readyok\n"},
+                     {"isready", 0, "bestmove "}});
   size_t first = r.out.find("readyok\n"), best = r.out.find("bestmove "),
          second = r.out.find("readyok\n", first + 1);
   ASSERT_NE(first, npos) << r.out;
@@ -345,9 +345,9 @@ TEST_P(Protocols, UciPonderhitFinishesTheSearchOnTheClock) {
 TEST_P(Protocols, UciStopDuringPonderReportsTheMove) {
   RunResult r = run({{"uci", 0},
                      {"position startpos", 0},
-                     {"go ponder wtime 1000 btime 1000", 0},
+                     {"go ponder wtime 1000 btime 1000", 0, "uciok\n"},
                      {"stop", 800},
-                     {"isready", 300}});
+                     {"isready", 0, "bestmove "}});
   size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
   ASSERT_NE(best, npos) << r.out;
   ASSERT_NE(ready, npos);
@@ -362,7 +362,7 @@ void expect_search_ends_between(const char *program, const TempDir &dir, const s
   RunResult r = run_program(program, dir,
                             {{"uci", 0},
                              {"position startpos", 0},
-                             {go, 0},
+                             {go, 0, "uciok\n"},
                              {"isready", early_ms},
                              {"isready", late_ms - early_ms}},
                             20000);
@@ -391,7 +391,7 @@ TEST_P(Protocols, UciIncrementAndMovesToGoLengthenTheAllotment) {
   expect_search_ends_between(GetParam(), dir, "go wtime 10000 btime 10000 movestogo 1", 900, 6000);
   RunResult r = run({{"uci", 0},
                      {"position startpos", 0},
-                     {"go wtime 10000 btime 10000 winc 0 binc 4000", 0},
+                     {"go wtime 10000 btime 10000 winc 0 binc 4000", 0, "uciok\n"},
                      {"isready", 900}});
   size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
   ASSERT_NE(best, npos) << r.out;
@@ -404,11 +404,11 @@ TEST_P(Protocols, UciIncrementAndMovesToGoLengthenTheAllotment) {
 TEST_P(Protocols, ConsoleAnalysisPromptsAndRestartsAfterMoves) {
   RunResult r = run({{"notation coord", 0},
                      {"analyze", 0},
-                     {"e2e4", 1000},
-                     {"display", 1000},
-                     {"exit", 200},
-                     {"display", 200},
-                     {"exit", 200}});
+                     {"e2e4", 500, "(nodes)\n"},
+                     {"display", 500, "(nodes)\n"},
+                     {"exit", 0, "a b c d e f g h\n"},
+                     {"display", 0, "(kova)1... "},
+                     {"exit", 0}});
   EXPECT_EQ(r.status, 0);
   size_t first = r.out.find("(kova.analyze)1. "), second = r.out.find("(kova.analyze)1... ");
   ASSERT_NE(first, npos) << r.out;
@@ -464,9 +464,6 @@ TEST_P(Protocols, HelpListsTheProtocolCommands) {
   EXPECT_EQ(r.out.find("uci "), npos);  // "uci" has no help text
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Protocols, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.index == 0 ? "Multi" : "Single");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Protocols, KOVA_PROGRAMS, program_label);
 
 }  // namespace

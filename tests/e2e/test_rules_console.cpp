@@ -8,8 +8,7 @@
 
 namespace {
 
-struct RulesConsole : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct RulesConsole : ProgramTest {
   RunResult run(const std::vector<std::string> &input) {
     return run_program(GetParam(), dir, lines(input));
   }
@@ -56,6 +55,6 @@ TEST_P(RulesConsole, TypedMovesAndMessages) {
   EXPECT_NE(r.out.find("Usage: notation coord[inate]|san|lsan\n"), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RulesConsole, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN));
+INSTANTIATE_TEST_SUITE_P(AllPrograms, RulesConsole, KOVA_PROGRAMS, program_label);
 
 }  // namespace

@@ -8,8 +8,7 @@
 
 namespace {
 
-struct SearchCommands : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct SearchCommands : ProgramTest {
   RunResult run(const std::vector<std::string> &input) {
     return run_program(GetParam(), dir, lines(input));
   }
@@ -51,6 +50,6 @@ TEST_P(SearchCommands, VerifyIsSilentOnConsistentPositions) {
       << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SearchCommands, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN));
+INSTANTIATE_TEST_SUITE_P(AllPrograms, SearchCommands, KOVA_PROGRAMS, program_label);
 
 }  // namespace

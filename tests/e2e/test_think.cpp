@@ -10,8 +10,7 @@
 
 namespace {
 
-struct Think : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct Think : ProgramTest {
   RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000) {
     return run_program(GetParam(), dir, input, timeout_ms);
   }
@@ -33,8 +32,11 @@ std::string move_after(const std::string &out, const std::string &prompt) {
 
 TEST_P(Think, AnswersTheFirstMoveOnItsClock) {
   // One minute for the game: the soft limit is 937 ms, the hard 3.748 s.
-  RunResult r =
-      run({{"notation coord", 0}, {"easy", 0}, {"level 0 1 0", 0}, {"e2e4", 0}, {"exit", 6000}});
+  RunResult r = run({{"notation coord", 0},
+                     {"easy", 0},
+                     {"level 0 1 0", 0},
+                     {"e2e4", 0},
+                     {"exit", 0, "(kova)2. "}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Time: (us=1:00 them=1:00) soft=0.937 hard=3.748\n"), std::string::npos)
       << r.out;
@@ -47,8 +49,12 @@ TEST_P(Think, AnswersTheFirstMoveOnItsClock) {
 }
 
 TEST_P(Think, FixedDepthPlaysAtThatDepth) {
-  RunResult r = run(
-      {{"notation coord", 0}, {"easy", 0}, {"omin 0", 0}, {"sd 5", 0}, {"go", 0}, {"exit", 3000}});
+  RunResult r = run({{"notation coord", 0},
+                     {"easy", 0},
+                     {"omin 0", 0},
+                     {"sd 5", 0},
+                     {"go", 0},
+                     {"exit", 0, "(kova)1... "}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("[ 5/"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("[ 6/"), std::string::npos) << r.out;
@@ -65,7 +71,7 @@ TEST_P(Think, FindsAndPlaysTheMateInTwo) {
            {"setboard r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 0},
            {"sd 8", 0},
            {"go", 0},
-           {"exit", 3000}});
+           {"exit", 0, "(kova)10... "}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("[ 8/"), std::string::npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\[ 8/..\] +[0-9.]+ +\+#2   d5f6)"))) << r.out;
@@ -73,7 +79,8 @@ TEST_P(Think, FindsAndPlaysTheMateInTwo) {
 }
 
 TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
-  RunResult r = run({{"bench", 0}, {"new", 700}, {"exit", 500}});
+  RunResult r =
+      run({{"bench", 0}, {"new", 700, "Running benchmark."}, {"exit", 0, "Nodes per second="}});
   EXPECT_EQ(r.status, 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
@@ -85,18 +92,32 @@ TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
   EXPECT_GT(std::stoull(m[2].str()), 0u);
 }
 
+TEST_P(Think, InputClosedWhileThinkingEndsTheProgram) {
+  // Thirty seconds a move; the interface goes away once the search runs
+  // (a comment is the last line): the program ends at once, with status 0.
+  RunResult r = run({{"easy", 0},
+                     {"st 30", 0},
+                     {"go", 0},
+                     {"# bye", 300, "Depth          Time     Score   PV (nodes)\n"}},
+                    10000);
+  EXPECT_FALSE(r.timed_out) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST_P(Think, LinesTypedWhileThinkingFollowTheirFlags) {
   // Ten seconds a move; each line comes while the engine thinks on move 1.
   RunResult r = run({{"notation coord", 0},
                      {"easy", 0},
                      {"st 10", 0},
                      {"go", 0},
-                     {"rubbish", 400},  // not a command, not a move: an error
-                     {"e7e5", 200},     // a move while thinking on its own move: an error
-                     {"nopost", 200},   // runs at once, the search goes on
+                     // not a command, not a move: an error
+                     {"rubbish", 200, "Depth          Time     Score   PV (nodes)\n"},
+                     // a move while thinking on its own move: an error
+                     {"e7e5", 0, "Error.\n"},
+                     {"nopost", 0, "Error.\n"},  // runs at once, the search goes on
                      {"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", 300},  // stops the search
-                     {"display", 500},
-                     {"exit", 200}},
+                     {"display", 0, "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"},
+                     {"exit", 0}},
                     15000);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count(r.out, "Error.\n"), 2) << r.out;
@@ -119,7 +140,10 @@ TEST_P(Think, LinesTypedWhileThinkingFollowTheirFlags) {
 struct Ponder : Think {
   std::string reply, prediction;
   void SetUp() override {
-    RunResult r = run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {"exit", 1500}});
+    Think::SetUp();
+    if (IsSkipped()) return;
+    RunResult r =
+        run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {"exit", 0, "(pondering)\n"}});
     reply = move_after(r.out, "(kova)1... ");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
@@ -131,8 +155,11 @@ struct Ponder : Think {
 };
 
 TEST_P(Ponder, AHitContinuesTheSameSearch) {
-  RunResult r =
-      run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {prediction, 1500}, {"exit", 1500}});
+  RunResult r = run({{"notation coord", 0},
+                     {"sd 4", 0},
+                     {"e2e4", 0},
+                     {prediction, 300, "(pondering)\n"},
+                     {"exit", 0, "(kova)3. "}});
   EXPECT_EQ(r.status, 0);
   size_t pondering = r.out.find("(kova)2. " + prediction + " (pondering)\n");
   ASSERT_NE(pondering, std::string::npos) << r.out;
@@ -152,8 +179,11 @@ TEST_P(Ponder, AHitContinuesTheSameSearch) {
 
 TEST_P(Ponder, AMissEndsThePonderingAndPlaysTheMove) {
   std::string other = prediction == "a2a3" ? "h2h3" : "a2a3";
-  RunResult r =
-      run({{"notation coord", 0}, {"sd 4", 0}, {"e2e4", 0}, {other, 1500}, {"exit", 1500}});
+  RunResult r = run({{"notation coord", 0},
+                     {"sd 4", 0},
+                     {"e2e4", 0},
+                     {other, 300, "(pondering)\n"},
+                     {"exit", 0, "(kova)3. "}});
   EXPECT_EQ(r.status, 0);
   size_t pondering = r.out.find("(pondering)\n");
   ASSERT_NE(pondering, std::string::npos) << r.out;
@@ -170,13 +200,7 @@ TEST_P(Ponder, AMissEndsThePonderingAndPlaysTheMove) {
       << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Think, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.index == 0 ? "kova" : "kova_single");
-                         });
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Ponder, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.index == 0 ? "kova" : "kova_single");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Think, KOVA_PROGRAMS, program_label);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Ponder, KOVA_PROGRAMS, program_label);
 
 }  // namespace
