@@ -19,7 +19,7 @@ struct EnginePlay : testing::Test {
   TempDir dir;
   void SetUp() override {
     dir.copy_in(KOVA_EGBB_LIBRARY, "egbb/egbbso.so");
-    for (const char *t : {"kbk", "knk", "kpk", "kqk", "kbnk"})
+    for (const char *t : {"kqk", "krk", "kbk", "knk", "kpk", "kbbk", "kbnk"})
       dir.copy_in(std::string(KOVA_EGBB_TEST_DIR) + "/" + t + ".kbb",
                   std::string("egbb/") + t + ".kbb");
   }
@@ -27,8 +27,8 @@ struct EnginePlay : testing::Test {
   RunResult play(const std::string &fen, int plies) {
     std::vector<InputStep> input = {
         {"notation coord", 0}, {"easy", 0}, {"st 1", 0}, {"setboard " + fen, 0}};
-    for (int i = 0; i < plies; i++) input.push_back({"go", i ? 60 : 0});
-    input.push_back({"exit", 200});
+    for (int i = 0; i < plies; i++) input.push_back({"go", i ? 80 : 0});
+    input.push_back({"exit", 1000});
     return run_program(KOVA_SINGLE_BIN, dir, input, 60000);
   }
 };
