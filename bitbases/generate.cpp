@@ -21,6 +21,12 @@
 
 #include "bbcore.h"
 
+// MinGW's win32 thread model has no std::thread: there the generator runs
+// on one thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define EGBB_ONE_THREAD 1
+#endif
+
 using namespace bb;
 
 static uint8_t *table_data[MAX_TABLES];
@@ -150,10 +156,14 @@ static void parallel(uint64_t total, Job job) {
       job(id, begin, end);
     }
   };
+#ifdef EGBB_ONE_THREAD
+  worker(0);
+#else
   std::vector<std::thread> threads;
   for (int i = 1; i < thread_count; i++) threads.emplace_back(worker, i);
   worker(0);
   for (auto &t : threads) t.join();
+#endif
 }
 
 // Marks the tables one capture or promotion from table t leads to.
@@ -483,7 +493,11 @@ int main(int argc, char **argv) {
   bool verify = false;
   bool needed[MAX_TABLES] = {false};
   bool any = false;
+#ifdef EGBB_ONE_THREAD
+  thread_count = 1;
+#else
   thread_count = (int)std::thread::hardware_concurrency();
+#endif
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "-j") && i + 1 < argc) {
       thread_count = atoi(argv[++i]);
@@ -502,6 +516,9 @@ int main(int argc, char **argv) {
     }
   }
   if (thread_count < 1) thread_count = 1;
+#ifdef EGBB_ONE_THREAD
+  thread_count = 1;
+#endif
   if (!any)
     for (int t = 0; t < table_count; t++) needed[t] = true;
 
