@@ -16,6 +16,7 @@ build: $(BUILD)/Makefile
 # The engine looks for egbb/ in the directory it starts in: run it from
 # here after `make bitbases` to play with the endgame bitbases.
 run: build
+	@[ -f egbb/egbbso.so ] || echo "No endgame bitbases in egbb/: run make bitbases to generate them."
 	$(BUILD)/kova
 
 # Endgame bitbases: generates every 3- and 4-man table into egbb/ on all
