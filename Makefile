@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench format windows
+.PHONY: all build run test clean asan bench eval-bench perft-bench format windows bitbases bitbases-dll
 
 all: build
 
@@ -13,8 +13,27 @@ $(BUILD)/Makefile: CMakeLists.txt
 build: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The engine looks for egbb/ in the directory it starts in: run it from
+# here after `make bitbases` to play with the endgame bitbases.
 run: build
+	@[ -f egbb/egbbso.so ] || echo "No endgame bitbases in egbb/: run make bitbases to generate them."
 	$(BUILD)/kova
+
+# Endgame bitbases: generates every 3- and 4-man table into egbb/ on all
+# cores (about a minute or two, 225 MB) and puts the probing library
+# egbbso.so beside them.
+bitbases: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target egbbgen egbbso
+	$(BUILD)/bitbases/egbbgen -j $(JOBS) -o egbb
+	cp $(BUILD)/bitbases/egbbso.so egbb/egbbso.so
+
+# The same probing library for Windows, egbb/egbbdll.dll, built with MinGW;
+# it reads the same table files.
+MINGW_CXX ?= x86_64-w64-mingw32-g++
+bitbases-dll:
+	mkdir -p egbb
+	$(MINGW_CXX) -std=c++20 -O2 -Wall -Wextra -shared -static-libgcc -static-libstdc++ \
+	  -o egbb/egbbdll.dll bitbases/bbcore.cpp bitbases/egbbprobe.cpp
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -105,7 +105,14 @@ int probe_bitbases(VALUE *score) {
   int result = probe_egbb(board.side_tm, board.king_square[WHITE], board.king_square[BLACK],
                           code[0], square[0], code[1], square[1], code[2], square[2]);
   if (result == EGBB_NOT_FOUND) {
-    print("NOTFOUND!%B\n", &board);
+    // Quiescence nodes probe five-man positions that a library may not hold:
+    // show one such board per search, and only on the console, where it
+    // cannot break an xboard or UCI stream. Each search has its own age.
+    static int shown_in_search = -1;
+    if (protocol == PROTOCOL_CONSOLE && shown_in_search != search_age) {
+      shown_in_search = search_age;
+      print("NOTFOUND!%B\n", &board);
+    }
     return 0;
   }
   *score = (VALUE)result;

@@ -96,15 +96,50 @@ TEST(Bitbases, ProbePassesPiecesInOrderAndReadsTheScore) {
   EXPECT_EQ(args[5], 11);
   EXPECT_EQ(args[6], 18);
 
-  // A position the library does not know.
+  // A position the library does not know: the probe fails and leaves the
+  // score alone.
   *result = 99999;
   score = 42;
+  EXPECT_EQ(probe_bitbases(&score), 0);
+  EXPECT_EQ(score, 42);
+  initialize_board(nullptr);
+}
+
+TEST(Bitbases, UnknownPositionIsShownOncePerSearchOnlyOnTheConsole) {
+  std::string path = install_library(KOVA_EGBB_FIXTURE);
+  ASSERT_FALSE(path.empty());
+  {
+    PrintCapture capture;
+    ASSERT_EQ(LoadEgbbLibrary(path.c_str(), 4194304), 1);
+  }
+  *fixture_symbol<int>(path, "egbb_fixture_result") = 99999;
+  int saved_protocol = protocol, saved_age = search_age;
+  initialize_board("8/8/8/3k4/8/2n5/8/K5n1 w - -");
+  std::string shown = std::string("NOTFOUND!") + board_string(&board) + "\n";
+  VALUE score = 0;
+  protocol = PROTOCOL_CONSOLE;
+  search_age = (saved_age + 1) % 256;
   {
     PrintCapture capture;
     EXPECT_EQ(probe_bitbases(&score), 0);
-    EXPECT_EQ(capture.text(), std::string("NOTFOUND!") + board_string(&board) + "\n");
+    EXPECT_EQ(probe_bitbases(&score), 0);
+    EXPECT_EQ(capture.text(), shown) << "a second unknown position in one search is not shown";
   }
-  EXPECT_EQ(score, 42);
+  search_age = (search_age + 1) % 256;
+  {
+    PrintCapture capture;
+    EXPECT_EQ(probe_bitbases(&score), 0);
+    EXPECT_EQ(capture.text(), shown) << "the next search shows it again";
+  }
+  for (int other : {PROTOCOL_XBOARD, PROTOCOL_UCI, PROTOCOL_XBOARD_ANALYZE}) {
+    protocol = other;
+    search_age = (search_age + 1) % 256;
+    PrintCapture capture;
+    EXPECT_EQ(probe_bitbases(&score), 0);
+    EXPECT_EQ(capture.text(), "") << "protocol " << other;
+  }
+  protocol = saved_protocol;
+  search_age = saved_age;
   initialize_board(nullptr);
 }
 
