@@ -64,10 +64,13 @@ run_match() {
   shift
   mkdir -p "$outdir/home"
   rm -f "$outdir/games.pgn" "$outdir/xboard-debug.txt"
-  # A private HOME keeps xboard's settings file out of the user's.
+  # A private HOME keeps xboard's settings file out of the user's. xboard
+  # tells each engine "computer" when its opponent is a program; Debian's
+  # fairymax ends on that command, so neither engine is sent it.
   HOME="$outdir/home" xvfb-run -a xboard \
     -noGUI -popupExitMessage false -saveSettingsOnExit false \
     -autoCallFlag true -testClaims true \
+    -firstComputerString "" -secondComputerString "" \
     -debug -nameOfDebugFile "$outdir/xboard-debug.txt" \
     -sgf "$outdir/games.pgn" \
     -fd "$outdir" -sd "$outdir" \
