@@ -5,6 +5,9 @@
 PATH="$PATH:/usr/games"
 export PATH
 
+# The opponent: fairymax, through a filter of its input (see there).
+opponent="$here/fairymax-opponent.sh"
+
 die() {
   echo "$0: $*" >&2
   exit 2

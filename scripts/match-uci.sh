@@ -19,5 +19,5 @@ echo "UCI match: $engine (through polyglot) vs fairymax, $games games, $clock"
 # shellcheck disable=SC2086
 run_match "$outdir" -fcp "$engine" -fUCI \
   -adapterCommand "polyglot -noini -log true -lf $outdir/polyglot.log -ec \"%fcp\" -ed \"%fd\"" \
-  -scp fairymax -mg "$games" $clock
+  -scp "$opponent" -mg "$games" $clock
 check_match "$outdir" "$games" Kova

@@ -20,5 +20,5 @@ need_tools
 match_options match-xboard-out "$@"
 echo "xboard match: $engine vs fairymax, $games games, $clock"
 # shellcheck disable=SC2086
-run_match "$outdir" -fcp "$engine" -scp fairymax -mg "$games" $clock
+run_match "$outdir" -fcp "$engine" -scp "$opponent" -mg "$games" $clock
 check_match "$outdir" "$games" Kova
