@@ -5,8 +5,8 @@
 PATH="$PATH:/usr/games"
 export PATH
 
-# The opponent: fairymax, through a filter of its input (see there).
-opponent="$here/fairymax-opponent.sh"
+# The opponent. run_match keeps xboard from sending it "computer".
+opponent=fairymax
 
 die() {
   echo "$0: $*" >&2

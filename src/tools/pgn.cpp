@@ -105,9 +105,29 @@ static int read_tag(const char *line, PGN_GAME *game) {
   return slot;
 }
 
+// Byte offsets of the game index, 64-bit on every system. The file is read
+// in binary mode: in text mode the Windows C library's offsets are not byte
+// positions for files with bare LF line ends, and the reader skips the CR of
+// CR LF lines itself.
+static int64_t file_tell(FILE *f) {
+#ifdef _WIN32
+  return _ftelli64(f);
+#else
+  return (int64_t)ftello(f);
+#endif
+}
+
+static int file_seek(FILE *f, int64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, offset, SEEK_SET);
+#else
+  return fseeko(f, (off_t)offset, SEEK_SET);
+#endif
+}
+
 int pgn_open(const char *path) {
   if (pgn_file) fclose(pgn_file);
-  pgn_file = fopen(path, "rt");
+  pgn_file = fopen(path, "rb");
   if (!pgn_file) {
     print("%s: file not found.\n", path);
     return -1;
@@ -135,7 +155,7 @@ int pgn_open(const char *path) {
     if (r.starts) index++;
     if (index >= count) break;  // the file grew between the two passes
     int64_t start = offset;
-    if (r.kind == PGN_MOVES) offset = ftell(pgn_file);
+    if (r.kind == PGN_MOVES) offset = file_tell(pgn_file);
     if (index < 0) continue;  // blank lines before the first game
     PGN_GAME *game = &pgn_database.games[index];
     if (r.starts) game->offset = start;
@@ -168,7 +188,7 @@ int pgn_load(int number, PGN_CALLBACK callback, void *data) {
   kova_side = EMPTY;
   pgn_start_key = board.hashkey;
 
-  if (fseek(pgn_file, (long)entry->offset, SEEK_SET) != 0) return 0;
+  if (file_seek(pgn_file, entry->offset) != 0) return 0;
   PGN_READER r;
   reader_start(&r, pgn_file);
   int depth = 0;  // brace comment nesting

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct FrontInput : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct FrontInput : ProgramTest {
   RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000,
                 bool keep_open = false) {
     return run_program(GetParam(), dir, input, timeout_ms, keep_open);
@@ -29,11 +28,11 @@ TEST_P(FrontInput, OutOfRangeNumbersStillGiveAGame) {
       lines({"xboard", "protover 2", "level 0 -2147483648 0", "level 40 5 nan", "level 40 5 inf",
              "level 0 5 1e11", "st 1215752191", "level 1 2147483647 0", "time 2147483647",
              "otim -2147483648", "sd 2", "ping 99999999999", "go"});
-  xboard.insert(xboard.end(), {{"time 2147483647", 1000},
+  xboard.insert(xboard.end(), {{"time 2147483647", 0, "move "},
                                {"otim 2147483647", 0},
                                {"e5", 0},
-                               {"sd 99999999999", 1000},
-                               {"quit", 0}});
+                               {"sd 99999999999", 0, "move "},
+                               {"quit", 0, "tellusererror Depth"}});
   RunResult xb = run(xboard);
   EXPECT_EQ(xb.status, 0) << xb.err;
   EXPECT_EQ(xb.err.find("runtime error"), npos) << xb.err;
@@ -46,9 +45,9 @@ TEST_P(FrontInput, OutOfRangeNumbersStillGiveAGame) {
                        {"go wtime 1215752191 btime -2147483648 winc 2147483647 binc "
                         "99999999999 movestogo 2147483647 depth 2",
                         0},
-                       {"go depth 99999999999 nodes 3000 movetime -5", 1000},
-                       {"isready", 1000},
-                       {"quit", 0}});
+                       {"go depth 99999999999 nodes 3000 movetime -5", 0, "bestmove"},
+                       {"isready", 0, "bestmove"},
+                       {"quit", 0, "readyok"}});
   EXPECT_EQ(uci.status, 0) << uci.err;
   EXPECT_EQ(uci.err.find("runtime error"), npos) << uci.err;
   EXPECT_NE(uci.out.find("readyok"), npos) << uci.out;
@@ -102,10 +101,6 @@ TEST_P(FrontInput, UciPromotionsGoOutInLowerCase) {
   EXPECT_FALSE(std::regex_search(r.out, std::regex(R"([a-h][1-8][a-h][1-8][QRBN])"))) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, FrontInput, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.param).find("single") != npos ? "Single"
-                                                                                 : "Multi";
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, FrontInput, KOVA_PROGRAMS, program_label);
 
 }  // namespace

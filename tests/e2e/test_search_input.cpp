@@ -13,8 +13,7 @@
 
 namespace {
 
-struct SearchInput : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct SearchInput : ProgramTest {
   RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000) {
     return run_program(GetParam(), dir, input, timeout_ms);
   }
@@ -199,9 +198,6 @@ TEST_P(SearchInput, XboardStatusBeforeAnySearchShowsNoTime) {
   EXPECT_NE(r.out.find("stat01: 0 0 0 "), npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, SearchInput, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.index == 0 ? "Multi" : "Single");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, SearchInput, KOVA_PROGRAMS, program_label);
 
 }  // namespace

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct Tools : testing::TestWithParam<const char *> {
-  TempDir dir;
+struct Tools : ProgramTest {
   RunResult run(const std::vector<std::string> &input, int timeout_ms = 20000) {
     return run_program(GetParam(), dir, lines(input), timeout_ms);
   }
@@ -195,6 +194,6 @@ TEST(ToolsMulti, TunedParametersReadBackAsCommands) {
   EXPECT_EQ(again, printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Tools, testing::Values(KOVA_BIN, KOVA_SINGLE_BIN));
+INSTANTIATE_TEST_SUITE_P(AllPrograms, Tools, KOVA_PROGRAMS, program_label);
 
 }  // namespace
