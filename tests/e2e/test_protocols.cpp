@@ -392,7 +392,10 @@ TEST_P(Protocols, UciIncrementAndMovesToGoLengthenTheAllotment) {
   RunResult r = run({{"uci", 0},
                      {"position startpos", 0},
                      {"go wtime 10000 btime 10000 winc 0 binc 4000", 0, "uciok\n"},
-                     {"isready", 900}});
+                     // Well past the hard limit of 625 ms (a loaded machine
+                     // starts the search late), still short of the 1250 ms
+                     // that the other side's increment would give.
+                     {"isready", 1150}});
   size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
   ASSERT_NE(best, npos) << r.out;
   ASSERT_NE(ready, npos);
