@@ -16,6 +16,11 @@ struct RunResult {
   int status = -1;  // exit status; -1 if killed by a signal or timed out
   int signal = 0;   // the signal that ended the program, if any
   bool timed_out = false;
+  // The multi-process program ends by naming each worker it kills
+  // ("Killing process 1(pid=...)..."); those closing lines are taken out of
+  // `out` and kept here, so that transcripts read the same for both
+  // programs.
+  std::string exit_report;
 };
 
 // A fresh directory under /tmp; the program runs there.
