@@ -360,6 +360,9 @@ void start_child_processors() {
   unsigned spins = 0;
   for (int j = 1; j < process_count; j++)
     while (!smp_block[j].parked && !smp_block[j].dead) {
+      // A worker still finishing the last search may be asking the master
+      // to split; outside the search the answer is no.
+      smp_refuse_split_request();
       cpu_pause();
       smp_wait_check(&spins);
     }

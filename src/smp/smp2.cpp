@@ -96,6 +96,10 @@ int find_split_point() {
       if (f->state == QSEARCH_START || f->state == QSEARCH_1 || f->moves == 0) continue;
       // Only a node inside its move loop can be shared.
       if (f->state < SEARCH_JOIN || f->state > SEARCH_4 || f->ply < 1) continue;
+      // A node expected to fail high, or one searched with a null window,
+      // mostly cuts off with its first move; one that has not done so after
+      // two is a safer place to share.
+      if ((f->node_type == NODE_CUT || f->alpha + 1 == f->beta) && f->moves < 2) continue;
       float g = (f->node_type == NODE_CUT ? 4.0f : 3.0f) - 0.1f * (float)f->moves;
       float d = (float)f->depth;
       float l;
@@ -103,9 +107,9 @@ int find_split_point() {
         l = 0.8f;
       } else {
         int r = (int)(f->last - f->next);
-        // A node whose list is used up has nothing to share.
-        if (r <= 0) continue;
-        l = 1.0f - 0.2f * (float)(r - 2);
+        if (r <= 0) continue;  // nothing left to share
+        // More moves left is more work to share.
+        l = r >= 2 ? 1.0f : 0.5f;
       }
       if (g > 0 && d > 0 && l > 0) {
         float score = g * d * l;
@@ -233,6 +237,8 @@ static void restore_idle_position() {
   if (board.process_id == 0) make_move(root_entry->move);
 }
 
+static void take_bound(SPLIT_POINT *sp, SEARCH_BLOCK *f);
+
 int smp_copy_from(SPLIT_POINT *record) {
   const BOARD *im = &record->image;
   while (board.game_entry > root_entry) unmake_move();
@@ -297,6 +303,8 @@ SEARCH_BLOCK *attach(int index) {
   }
   for (int k = depth; k >= 1; k--) {
     SPLIT_POINT *o = stack[k];
+    // The copied frames of outer nodes may predate their latest bounds.
+    take_bound(o, own_frame(o));
     o->member_count = o->member_count + 1;
     o->member[me] = 1;
     o->update_pending[me] = 0;
@@ -314,6 +322,9 @@ void move_list_get(SEARCH_BLOCK *frame) {
   SPLIT_POINT *sp = *board.split_top;
   smp_lock_take(&sp->lock);
   frame->phase = sp->split_frame->phase;
+  // The node's count of moves handed out, so that reductions and the
+  // window treat the move as the node's n-th, whoever searches it.
+  if (sp->split_frame->moves > frame->moves) frame->moves = sp->split_frame->moves;
   MOVE *p = frame->next;
   for (const MOVE *m = sp->shared_moves; *m; m++) *p++ = *m;
   frame->last = p;
@@ -325,6 +336,7 @@ void move_list_put(SEARCH_BLOCK *frame) {
   for (const MOVE *m = frame->next; m < frame->last; m++) sp->shared_moves[n++] = *m;
   sp->shared_moves[n] = 0;
   sp->split_frame->phase = frame->phase;
+  sp->split_frame->moves = frame->moves + 1;
   spin_unlock(&sp->lock);
 }
 
@@ -422,7 +434,9 @@ static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
   while (board.split_top > board.split_stack) {
     SPLIT_POINT *sp = *board.split_top;
     smp_lock_take(&sp->lock);
-    sp->closed = 1;
+    // Only the node this process is done with closes; an outer node may
+    // still have moves for others to join.
+    if (first) sp->closed = 1;
     if (sp->member_count <= 1) {
       spin_unlock(&sp->lock);
       if (first && take_back(sp, top)) return top;
@@ -540,8 +554,9 @@ SEARCH_BLOCK *stop(SEARCH_BLOCK *top) {
 // ---------------------------------------------------------------------------
 // The parallel states of the node search
 // ---------------------------------------------------------------------------
-static int wait_noted_time = 0;
 static unsigned wait_passes = 0;
+static unsigned asked_passes = 0;
+enum { ASK_AGAIN_PASSES = 200 };
 
 static void discard_snapshots() {
   for (int b = 0; b < process_count; b++)
@@ -565,14 +580,13 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
         return f;
       }
     }
-    smp_self->is_idle = 0;
-    return top;
+    // Every split point in use is closed: look for a new one.
   }
   if (!was_idle) {
+    asked_passes = 0;
     for (int b = 0; b < process_count; b++)
       if (b != me && !smp_block[b].is_idle && !smp_block[b].dead)
         smp_message(b, MESSAGE_COPY_STATE, me);
-    wait_noted_time = get_time();
     return top;
   }
   int index = find_split_point();
@@ -583,8 +597,9 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
       return f;
     }
   }
-  // Ask again once the clock has moved on.
-  if (get_time() - wait_noted_time > 0) smp_self->is_idle = 0;
+  // Ask again after a short while: the copies asked for arrive within a
+  // frame transition of the busy processes.
+  if (++asked_passes > ASK_AGAIN_PASSES) smp_self->is_idle = 0;
   return top;
 }
 
