@@ -213,6 +213,15 @@ void smp_message(int process, int kind, int value) {
   if (b->dead) return;
   smp_lock_take(&b->message_lock);
   int n = b->message_count;
+  // Every message means the same the second time (a copy, an update or an
+  // unsplit of the same split point, a stop): one in the queue is enough.
+  // This keeps repeated requests for stack copies from filling the queue
+  // of a process that is waiting, so that a stop cannot be dropped.
+  for (int i = 0; i < n; i++)
+    if (b->message[i][0] == kind && b->message[i][1] == value) {
+      spin_unlock(&b->message_lock);
+      return;
+    }
   if (n < MESSAGE_QUEUE_SIZE) {
     b->message[n][0] = kind;
     b->message[n][1] = value;
@@ -356,7 +365,9 @@ void start_child_processors() {
   for (int i = 0; i < MAX_SPLIT_POINTS; i++) smp_copy_root(&split_point[i].image, &board);
   if (process_count < 2) return;
   // The workers must have left the last search completely before any of
-  // them may look for work in this one.
+  // them may look for work in this one; until then the stop flag of the
+  // last search holds (nobody joins, nobody waits for an answer).
+  smp_data->stop_flag = 1;
   unsigned spins = 0;
   for (int j = 1; j < process_count; j++)
     while (!smp_block[j].parked && !smp_block[j].dead) {
@@ -365,6 +376,7 @@ void start_child_processors() {
       smp_refuse_split_request();
       cpu_pause();
       smp_wait_check(&spins);
+      if ((spins & 0xFFFFF) == 0) smp_message(j, MESSAGE_PARK, 0);
     }
   reset_shared_state();
   smp_data->stop_flag = 0;
@@ -434,7 +446,9 @@ static void kill_workers() {
   print_lock = nullptr;
   for (int j = 1; j < process_count; j++) {
     SMP_BLOCK *b = &smp_block[j];
-    if (b->pid <= 0) continue;
+    // A dead worker has been reaped: its number may belong to another
+    // process by now.
+    if (b->pid <= 0 || b->dead) continue;
     print("Killing process %i(pid=%i)...\n", j, b->pid);
     kill(b->pid, SIGKILL);
     waitpid(b->pid, nullptr, 0);
