@@ -349,9 +349,18 @@ static void reset_shared_state() {
   }
   for (int i = 0; i < process_count * process_count; i++) tree_block[i].valid = 0;
   for (int j = 0; j < process_count; j++) {
-    smp_lock_take(&smp_block[j].message_lock);
-    smp_block[j].message_count = 0;
-    spin_unlock(&smp_block[j].message_lock);
+    SMP_BLOCK *b = &smp_block[j];
+    smp_lock_take(&b->message_lock);
+    b->message_count = 0;
+    spin_unlock(&b->message_lock);
+    // A request slot left locked by a worker that died is freed here;
+    // everybody else has given up waiting (the stop flag is set).
+    smp_lock_take(&b->request_lock);
+    if (j > 0) {
+      b->request = 0;
+      b->request_done = 0;
+    }
+    spin_unlock(&b->request_lock);
   }
   smp_data->active_splits = 0;
   smp_data->root_result_posted = 0;
