@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench format windows bitbases bitbases-dll
+.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup format windows bitbases bitbases-dll
 
 all: build
 
@@ -63,6 +63,11 @@ eval-bench: $(BUILD)/Makefile
 perft-bench: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target perft-bench
 	$(BUILD)/perft-bench
+
+# Parallel-search speedup: time to a fixed depth with 1, 2, 3 and 4
+# processes over 24 middlegame positions (a few minutes; not a test).
+smp-speedup: build
+	python3 scripts/smp-speedup.py --engine $(BUILD)/kova
 
 # Apply the source style (.clang-format) to every source and test file.
 format:

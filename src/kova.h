@@ -178,6 +178,8 @@ struct PAWN_ENTRY {
   int16_t score[2];
 };
 
+struct SPLIT_POINT;
+
 // ---------------------------------------------------------------------------
 // The position record: one contiguous global so that it can be copied
 // between processes as a block.
@@ -210,7 +212,17 @@ struct BOARD {
     HASHKEY pawn_hashkey;
     PAWN_ENTRY pawn_entry;
   };
-  // Parallel-search fields are added with the parallel search.
+#ifndef KOVA_SINGLE
+  // Parallel search, private to each process: this process's number (0 is
+  // the master) and the split points it works in, outermost at the bottom.
+  // The bottom entries (-1 and null) are never popped, so the top can be
+  // read without a test for an empty stack.
+  int process_id;
+  int split_plies[MAX_PLY];
+  int *split_ply_top;
+  SPLIT_POINT *split_stack[MAX_PLY];
+  SPLIT_POINT **split_top;
+#endif
 };
 
 extern BOARD board;
@@ -472,7 +484,137 @@ extern int output_limit;
 // Parallel search (src/smp, multi-process build only)
 // ---------------------------------------------------------------------------
 #ifndef KOVA_SINGLE
+enum { MAX_PROCESSES = 4, MAX_SPLIT_POINTS = 16, MESSAGE_QUEUE_SIZE = 128 };
+
+// Message kinds (queued) and request kinds (answered at once).
+enum {
+  MESSAGE_COPY_STATE = 1,
+  MESSAGE_UPDATE = 2,
+  MESSAGE_UNSPLIT = 4,
+  MESSAGE_STOP = 5,
+  MESSAGE_PARK = 6,
+};
+enum {
+  REQUEST_SETUP = 1,
+  REQUEST_START = 2,
+  REQUEST_SPLIT = 3,
+  REQUEST_ROOT = 5,
+};
+
+// One block per process in the shared region.
+struct alignas(64) SMP_BLOCK {
+  int process_number;
+  int pid;
+  uint64_t node_count;
+  uint64_t qnode_count;
+  int idle_total;
+  int idle_since;  // 0 = not idle
+  volatile int is_idle;
+  int message[MESSAGE_QUEUE_SIZE][2];  // (kind, value)
+  volatile int message_count;
+  volatile int request;
+  volatile int request_done;
+  volatile int request_value;
+  LOCK message_lock;
+  LOCK request_lock;
+  // Kept by this process: it waits in SEARCH_PARK for the next search.
+  volatile int parked;
+  // Set by the master once it has seen the process die; nobody waits for
+  // a dead process any more.
+  volatile int dead;
+};
+
+// A search node shared by several processes. image holds the root position,
+// the path to the node and the frames up to it, at the same field positions
+// as the owner's position record.
+struct SPLIT_POINT {
+  volatile int serial;
+  volatile int active;
+  volatile int closed;
+  int reserved;
+  BOARD image;
+  volatile int member_count;
+  volatile int update_pending[MAX_PROCESSES];
+  volatile int member[MAX_PROCESSES];
+  MOVE shared_moves[256];
+  MOVE split_pv[MAX_PLY];
+  SEARCH_BLOCK *split_frame;
+  LOCK lock;
+};
+
+// A copy of one process's search stack, sent to an idle process.
+struct TREE_BLOCK {
+  volatile int valid;
+  SEARCH_BLOCK frames[MAX_PLY];
+  SEARCH_BLOCK *frames_end;
+};
+
+// The common area of the shared region.
+struct SMP_DATA {
+  volatile int split_count;
+  volatile int stop_count;
+  BOARD root_image;
+  volatile int split_serial;
+  volatile int active_splits;
+  volatile int stop_flag;
+  volatile int root_result_posted;
+  VALUE root_result_value;
+  MOVE root_result_pv[MAX_PLY];
+  LOCK smp_lock;
+  LOCK print_lock;
+};
+
+extern int process_count;
+extern SMP_BLOCK *smp_block;
+extern SPLIT_POINT *split_point;
+extern TREE_BLOCK *tree_block;
+extern SMP_DATA *smp_data;
+// This process's own block (a private stand-in until the shared region
+// exists), where the node search counts its nodes.
+extern SMP_BLOCK *smp_self;
+
+// smp.cpp: worker processes, the shared region, messages and requests
 void *shared_alloc(uint64_t bytes);
+void initialize_smp(int n);
+void start_child_processors();
+void stop_child_processors();
+void smp_message(int process, int kind, int value);
+int smp_tell(int process, int kind, int value);
+void handle_messages(SEARCH_BLOCK **top);
+void smp_copy_root(BOARD *to, const BOARD *root_image);
+void smp_cleanup();
+void smp_cleanup_sig(int signal);
+void smp_reset_stats();
+void smp_sum_stats(uint64_t *full, uint64_t *quiescence, int *idle);
+void smp_start_idle_clock();
+void smp_stop_idle_clock();
+void smp_unwind_to_root();
+int smp_check_workers();  // master: notices dead workers; 1 if one died
+int smp_root_move_lost();
+int smp_process_alive(int process);
+void cmd_mp();
+
+// smp2.cpp: split points
+void copy_search_state(SEARCH_BLOCK *top, int requester);
+int find_split_point();
+int split(SEARCH_BLOCK *top, int ply, int id);
+SEARCH_BLOCK *attach(int index);
+void move_list_get(SEARCH_BLOCK *frame);
+void move_list_put(SEARCH_BLOCK *frame);
+SEARCH_BLOCK *merge(SEARCH_BLOCK *frame);
+SEARCH_BLOCK *update(SEARCH_BLOCK *top, int serial);
+SEARCH_BLOCK *detach(SEARCH_BLOCK *frame);
+SEARCH_BLOCK *unsplit(SEARCH_BLOCK *top, int serial);
+SEARCH_BLOCK *stop(SEARCH_BLOCK *top);
+void smp_copy_to(SPLIT_POINT *record, GAME_ENTRY *position, SEARCH_BLOCK *frame);
+int smp_copy_from(SPLIT_POINT *record);
+void answer_split_request(SEARCH_BLOCK *top);
+SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top);
+SEARCH_BLOCK *search_child_return(SEARCH_BLOCK *top);
+SEARCH_BLOCK *search_park(SEARCH_BLOCK *top);
+SEARCH_BLOCK *smp_master_stop(SEARCH_BLOCK *top);
+VALUE smp_take_root_result();
+void smp_clear_split_stack();
 #endif
 
 // ---------------------------------------------------------------------------

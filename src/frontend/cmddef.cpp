@@ -75,6 +75,9 @@ COMMAND def_commands[] = {
     {0, "level", "set the time control", CMD_IDLE, cmd_level},
     {0, "load", "load a specific game from the internal PGN database", CMD_IDLE, cmd_load},
     {0, "moves", "display all legal moves", CMD_ANYTIME, cmd_moves},
+#ifndef KOVA_SINGLE
+    {0, "mp", "set the maximum number of processors to use", CMD_IDLE, cmd_mp},
+#endif
     {0, "new", "start a new game", CMD_IDLE, cmd_new},
     {0, "notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n",
      CMD_ANYTIME, cmd_notation},

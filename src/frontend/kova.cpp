@@ -8,8 +8,11 @@ int main() {
   initialize_eval();
   initialize_attacks();
   initialize_board(nullptr);
-  // Multi-process build: initialize_smp(4) starts the other search
-  // processes here once the parallel search exists.
+#ifndef KOVA_SINGLE
+  // The shared region and three worker processes, parked until the first
+  // search.
+  initialize_smp(4);
+#endif
   egbb_is_loaded = LoadEgbbLibrary("egbb/", 4194304);
   // The optional start-up file is read as commands before standard input.
   FILE *ini = fopen("Kova.ini", "rt");

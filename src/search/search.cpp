@@ -9,9 +9,15 @@
 #include "kova.h"
 #include "tables.h"
 
-// Node counters of this process.
+// Node counters of this process: its block in the shared region when
+// several processes search, two globals in the single-process build.
+#ifndef KOVA_SINGLE
+#define COUNT_NODE() (smp_self->node_count++)
+#define COUNT_QNODE() (smp_self->qnode_count++)
+#else
 #define COUNT_NODE() (node_count++)
 #define COUNT_QNODE() (qnode_count++)
+#endif
 
 // A quiescence node looks up its table entry first and its evaluation a
 // little later; asking for the evaluation entry at once lets the memory
@@ -133,9 +139,20 @@ dispatch:
     case SEARCH_RETURN:
       // The driver's frame: its child has returned.
       return sb[1].return_value;
+#ifndef KOVA_SINGLE
+    // The parallel states: idle, a worker's copy of the root child
+    // returned, parked between searches.
+    case SEARCH_WAIT:
+      sb = search_wait(sb);
+      goto epilogue;
+    case SEARCH_CHILD_RETURN:
+      sb = search_child_return(sb);
+      goto epilogue;
+    case SEARCH_PARK:
+      sb = search_park(sb);
+      goto epilogue;
+#endif
     default:
-      // SEARCH_WAIT, SEARCH_CHILD_RETURN and SEARCH_PARK belong to the
-      // parallel search; a single process never enters them.
       goto search_stop;
   }
 
@@ -148,15 +165,32 @@ epilogue:
   assert(sb >= frame - 1 && sb < board.search_stack + MAX_PLY);
   assert(sb < frame || (board.move_stack <= sb->first && sb->first <= sb->next &&
                         sb->last <= board.move_stack + MOVE_STACK_SIZE));
+#ifndef KOVA_SINGLE
   // Parallel search: pending messages, split requests and a posted root
   // result are handled here, before the master's poll.
+  if (smp_self->message_count) handle_messages(&sb);
+  if (smp_self->request == REQUEST_SPLIT) answer_split_request(sb);
+  if (board.process_id) goto dispatch;
+  if (smp_data->root_result_posted) return smp_take_root_result();
+#endif
   if (nodes_until_check > 0) {
     nodes_until_check--;
     goto dispatch;
   }
   nodes_until_check = nodes_per_check;
+#ifndef KOVA_SINGLE
+  // A worker died: end this root move's search; the root driver searches
+  // it again with the processes that remain.
+  if (process_count > 1 && smp_check_workers()) {
+    sb = smp_master_stop(sb);
+    goto dispatch;
+  }
+#endif
   if (stop_search()) {
     search_stopped = 1;
+#ifndef KOVA_SINGLE
+    if (process_count > 1) sb = smp_master_stop(sb);
+#endif
     sb->state = SEARCH_STOP;
   }
   goto dispatch;
@@ -221,8 +255,15 @@ search_iid:
   if (v > sb->alpha) sb->hash_move = MOVE_BITS(board.pv[sb->ply][0]);
 
 move_loop:
-  // Parallel search: a split-point frame selects under the move-list lock.
-  m = select_move(sb);
+#ifndef KOVA_SINGLE
+  // A split-point frame selects from the shared list, under its lock.
+  if (sb->ply == *board.split_ply_top) {
+    move_list_get(sb);
+    m = select_move(sb);
+    move_list_put(sb);
+  } else
+#endif
+    m = select_move(sb);
   if (!m) goto node_end;
   sb->move = m;
   if (sb->moves > 0 && move_is_futile(sb)) goto move_loop;
@@ -263,7 +304,14 @@ after_move:
   sb->alpha = v;
   sb->best_move_number = sb->moves;
   update_pv(sb);
-  // Parallel search: a split-point frame merges its new bound here.
+#ifndef KOVA_SINGLE
+  // A split-point frame shares its new bound; after a fail high another
+  // member may be left to finish the node.
+  if (sb->ply == *board.split_ply_top) {
+    sb = merge(sb);
+    if (sb->state == SEARCH_WAIT) goto epilogue;
+  }
+#endif
   if (v < sb->beta) goto move_loop;
   heuristic(sb->move, sb);
   fail_high_nodes++;
@@ -272,7 +320,13 @@ after_move:
   RETURN(v);
 
 node_end:
-  // Parallel search: a split-point frame detaches here.
+#ifndef KOVA_SINGLE
+  // A split-point frame is left here; the last member finishes the node.
+  if (sb->ply == *board.split_ply_top) {
+    sb = detach(sb);
+    if (sb->state == SEARCH_WAIT) goto epilogue;
+  }
+#endif
   if (sb->moves == 0) {
     // No legal move: checkmate or stalemate.
     v = sb->checkers ? (VALUE)(sb->ply - MATE) : (VALUE)0;

@@ -18,10 +18,14 @@ int use_book = 1;
 enum { MAX_ITERATION_DEPTH = 4 * MAX_PLY };  // 128 plies in quarter plies
 
 void init_stats() {
-  // Parallel search: the shared stop flag, the split and stop counts, the
-  // idle marks and every process's counters are reset here.
   search_stopped = 0;
+#ifndef KOVA_SINGLE
+  // The shared stop flag, the split and stop counts, the idle marks and
+  // every process's counters.
+  smp_reset_stats();
+#else
   node_count = qnode_count = 0;
+#endif
   nodes = q_nodes = 0;
   idle_time = 0;
   max_depth_reached = 0;
@@ -44,9 +48,13 @@ void init_stats() {
 }
 
 void sum_stats() {
+#ifndef KOVA_SINGLE
+  smp_sum_stats(&nodes, &q_nodes, &idle_time);
+#else
   nodes = node_count;
   q_nodes = qnode_count;
   idle_time = 0;
+#endif
 }
 
 static float percent(uint64_t part, uint64_t whole) {
@@ -71,7 +79,16 @@ static void print_statistics() {
       percent(hash_hits, hash_probes), percent(hash_cutoffs, hash_probes),
       percent(hash_entries_full, 2 * hash_size), percent(pawn_hash_hits, pawn_hash_probes),
       percent(eval_hash_hits, eval_hash_probes), percent(qsearch_hash_hits, qsearch_hash_probes));
-  // Parallel search: the "smp:" line follows here.
+#ifndef KOVA_SINGLE
+  print("smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_data->split_count, smp_data->stop_count,
+        percent((uint64_t)smp_data->stop_count, (uint64_t)smp_data->split_count));
+  for (int j = 0; j < process_count; j++) {
+    const SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
+    print(j ? ", %L" : "%L", b->node_count + b->qnode_count);
+  }
+  print(") idle=%T (%.2f%%)\n", idle_time,
+        percent((uint64_t)(idle_time > 0 ? idle_time : 0), (uint64_t)t * (uint64_t)process_count));
+#endif
 }
 
 static void print_ics_line() {
@@ -101,9 +118,17 @@ static void answer_with_a_move() {
 // returns its value from the root's point of view.
 static VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
   SEARCH_BLOCK *root = &board.search_stack[0];
-  search_call(root, 0, depth, 1, (VALUE)-beta, (VALUE)-alpha, board.move_stack, NODE_PV,
-              SEARCH_RETURN);
-  return (VALUE)-search(root + 1);
+  for (;;) {
+    search_call(root, 0, depth, 1, (VALUE)-beta, (VALUE)-alpha, board.move_stack, NODE_PV,
+                SEARCH_RETURN);
+    VALUE v = (VALUE)-search(root + 1);
+#ifndef KOVA_SINGLE
+    // A worker died during this move's search: search it again with the
+    // processes that remain.
+    if (smp_root_move_lost()) continue;
+#endif
+    return v;
+  }
 }
 
 void search_root() {
@@ -125,7 +150,9 @@ void search_root() {
   generate_root_moves();
   start_time();
   set_time_limit();
-  // Parallel search: the worker processes are started here.
+#ifndef KOVA_SINGLE
+  start_child_processors();
+#endif
 
   if (post && protocol != PROTOCOL_UCI) print("Depth          Time     Score   PV (nodes)\n");
 
@@ -198,7 +225,9 @@ void search_root() {
   last_root_score = best_score_by_depth[iteration];
   if (last_root_score == NO_VALUE) last_root_score = best_score_by_depth[iteration - 1];
 
-  // Parallel search: the worker processes are parked here.
+#ifndef KOVA_SINGLE
+  stop_child_processors();
+#endif
   sum_stats();
 
   if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && post)

@@ -311,6 +311,17 @@ RunResult run_session(const std::string &program, const TempDir &dir,
   if (!exited) waitpid(pid, &wstatus, 0);
   result.out = shown();
   if (windows) result.err = without_cr(result.err);
+  // Move the closing "Killing process" lines into exit_report.
+  for (;;) {
+    size_t end = result.out.size();
+    if (end == 0 || result.out[end - 1] != '\n') break;
+    size_t start = result.out.rfind('\n', end - 2);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t at = result.out.find("Killing process ", start);
+    if (at == std::string::npos || result.out.compare(end - 4, 4, "...\n") != 0) break;
+    result.exit_report.insert(0, result.out.substr(at, end - at));
+    result.out.erase(at);
+  }
   if (!result.timed_out) {
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);

@@ -32,6 +32,11 @@ struct RunResult {
   bool timed_out = false;
   // The length of out when each input step was written.
   std::vector<size_t> written_at;
+  // The multi-process program ends by naming each worker it kills
+  // ("Killing process 1(pid=...)..."); those closing lines are taken out of
+  // `out` and kept here, so that transcripts read the same for both
+  // programs.
+  std::string exit_report;
 };
 
 // A fresh directory under /tmp; the program runs there.

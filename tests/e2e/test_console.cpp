@@ -84,11 +84,13 @@ TEST_P(Console, TranscriptGoesToTheLogFile) {
   // The log holds everything printed, with each input line after its prompt.
   std::string expected = r.out;
   expected.insert(expected.find(start_board), "display\n");
-  expected += "exit\n";
+  // The multi-process program's last lines, naming the workers it kills,
+  // are logged too.
+  expected += "exit\n" + r.exit_report;
   EXPECT_EQ(dir.read("logfile.txt"), expected);
   // A second run appends.
   RunResult again = run({"exit"});
-  EXPECT_EQ(dir.read("logfile.txt"), expected + again.out + "exit\n");
+  EXPECT_EQ(dir.read("logfile.txt"), expected + again.out + "exit\n" + again.exit_report);
 }
 
 TEST_P(Console, StartupFileIsReadFirstWithoutPromptOrLog) {

@@ -1,0 +1,255 @@
+// The multi-process program: its three worker processes and the "mp"
+// command, the parallel search's statistics line, tactical answers found by
+// four processes, many searches in a row, searches ended by commands, and a
+// worker or the master killed in the middle of a search. No run may leave a
+// process behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+// A shell escape run by the engine lists the engine's worker processes
+// (the shell's parent is the engine) as "<tag> <pid>" lines.
+std::string list_workers(const std::string &tag) {
+  return "!ps --ppid $PPID -o pid=,comm= | awk '$2 == \"kova\" { print \"" + tag + "\", $1 }'";
+}
+
+std::vector<int> pids_tagged(const std::string &out, const std::string &tag) {
+  std::vector<int> pids;
+  std::regex re(tag + " ([0-9]+)\n");
+  for (std::sregex_iterator it(out.begin(), out.end(), re), end; it != end; ++it)
+    pids.push_back(std::stoi((*it)[1].str()));
+  return pids;
+}
+
+// The process has ended (a zombie not yet reaped by its new parent counts).
+bool ended(int pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  FILE *f = fopen(path, "r");
+  if (!f) return true;
+  int read_pid = 0;
+  char state = 0;
+  int n = fscanf(f, "%d %*s %c", &read_pid, &state);
+  fclose(f);
+  return n == 2 && state == 'Z';
+}
+
+// Waits up to two seconds for every process to end.
+bool all_ended(const std::vector<int> &pids) {
+  for (int wait = 0; wait < 200; wait++) {
+    bool all = true;
+    for (int pid : pids) all = all && ended(pid);
+    if (all) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+int count(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+long now_ms() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec * 1000L + tv.tv_usec / 1000;
+}
+
+struct Smp : testing::Test {
+  TempDir dir;
+  RunResult run(const std::vector<InputStep> &input, int timeout_ms = 30000) {
+    return run_program(KOVA_BIN, dir, input, timeout_ms);
+  }
+};
+
+TEST_F(Smp, ThreeWorkersAtStartAndMpChangesTheirNumber) {
+  RunResult r = run({{list_workers("first"), 0},
+                     {"mp 5", 0},
+                     {"mp", 0},
+                     {"mp 1", 0},
+                     {list_workers("alone"), 0},
+                     {"notation coord", 0},
+                     {"easy", 0},
+                     {"omin 0", 0},
+                     {"sd 6", 0},
+                     {"go", 0},
+                     {"mp 4", 3000},
+                     {list_workers("again"), 0},
+                     {"new", 0},
+                     {"go", 0},
+                     {"exit", 3000}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<int> first = pids_tagged(r.out, "first"), again = pids_tagged(r.out, "again");
+  EXPECT_EQ(first.size(), 3u) << r.out;
+  EXPECT_TRUE(pids_tagged(r.out, "alone").empty()) << r.out;
+  EXPECT_EQ(again.size(), 3u) << r.out;
+  EXPECT_NE(r.out.find("Invalid number of processors. Must be 1-4.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Usage: mp number_of_processors\n"), std::string::npos);
+  // "mp 1" ends the first three workers; exit ends the second three.
+  for (int j = 1; j <= 3; j++) {
+    EXPECT_NE(r.out.find("Killing process " + std::to_string(j) +
+                         "(pid=" + std::to_string(first[j - 1]) + ")...\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.exit_report.find("Killing process " + std::to_string(j) +
+                                 "(pid=" + std::to_string(again[j - 1]) + ")...\n"),
+              std::string::npos)
+        << r.exit_report;
+  }
+  // One process searches alone and makes no split; four report four counts.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.out, m, std::regex(R"(smp:    splits=0 stops=0/0\.0% nodes: \(([0-9]+)\) idle=)")))
+      << r.out;
+  EXPECT_GT(std::stoll(m[1].str()), 0);
+  ASSERT_TRUE(std::regex_search(
+      r.out, m,
+      std::regex(
+          R"(smp:    splits=[0-9]+ stops=[0-9]+/[0-9.]+% nodes: \(([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)\) idle=[0-9.:]+ \([0-9.]+%\)\n)")))
+      << r.out;
+  EXPECT_GT(std::stoll(m[1].str()), 0);
+  EXPECT_TRUE(all_ended(first));
+  EXPECT_TRUE(all_ended(again));
+}
+
+TEST_F(Smp, FourProcessesFindTheTacticalAnswers) {
+  struct Case {
+    const char *fen;
+    const char *move;
+    const char *score;  // the score column, as a pattern
+  };
+  const Case cases[] = {
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", "g3g6", R"(\+#2)"},
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq -", "f8c5", R"(\+#3)"},
+      // Wins the exchange at least.
+      {"5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - -", "e3g3", R"(\+[1-9]\.[0-9]+)"},
+  };
+  for (const Case &c : cases) {
+    TempDir fresh;
+    RunResult r = run_program(KOVA_BIN, fresh,
+                              {{"notation coord", 0},
+                               {"easy", 0},
+                               {"omin 0", 0},
+                               {"setboard " + std::string(c.fen), 0},
+                               {"sd 9", 0},
+                               {"go", 0},
+                               {"exit", 4000}});
+    EXPECT_EQ(r.status, 0) << c.fen;
+    std::regex line(std::string(R"(\[ 9/[0-9 ]+\] +[0-9.:]+ +)") + c.score + " +" + c.move + " ");
+    EXPECT_TRUE(std::regex_search(r.out, line)) << c.fen << "\n" << r.out;
+    EXPECT_NE(r.out.find("smp:    splits="), std::string::npos);
+  }
+}
+
+TEST_F(Smp, AHundredShortSearchesInARow) {
+  std::vector<InputStep> input = {{"notation coord", 0}, {"easy", 0}, {"sd 5", 0}};
+  // Each "new" comes after the search before it has ended (a line waiting
+  // in the input would stop a search at once).
+  for (int i = 0; i < 100; i++) {
+    input.push_back({"new", 60});
+    input.push_back({"go", 0});
+  }
+  input.push_back({list_workers("worker"), 400});
+  input.push_back({"exit", 0});
+  RunResult r = run(input, 60000);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  // Every search ends and reports (on a slow machine a "new" may stop one
+  // early).
+  EXPECT_EQ(count(r.out, "smp:    splits="), 100);
+  std::vector<int> workers = pids_tagged(r.out, "worker");
+  EXPECT_EQ(workers.size(), 3u);
+  EXPECT_TRUE(all_ended(workers));
+}
+
+TEST_F(Smp, ACommandEndsAFourProcessSearchPromptly) {
+  for (const char *command : {"new", "exit"}) {
+    TempDir fresh;
+    long start = now_ms();
+    RunResult r = run_program(KOVA_BIN, fresh,
+                              {{list_workers("worker"), 0},
+                               {"notation coord", 0},
+                               {"easy", 0},
+                               {"sd 40", 0},
+                               {"go", 0},
+                               {command, 800},
+                               {"exit", 200}});
+    long took = now_ms() - start;
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
+    EXPECT_LT(took, 4000) << command;
+    std::vector<int> workers = pids_tagged(r.out, "worker");
+    EXPECT_EQ(workers.size(), 3u);
+    EXPECT_TRUE(all_ended(workers)) << command;
+    if (std::string(command) == "new") {
+      // The stopped search still reports and plays its move.
+      EXPECT_EQ(count(r.out, "smp:    splits="), 1) << r.out;
+      EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\(kova\)1\. [a-h][1-8][a-h][1-8]\n)")))
+          << r.out;
+    }
+  }
+}
+
+TEST_F(Smp, AWorkerKilledInTheMiddleOfASearch) {
+  // A background shell kills the first worker a second into the search.
+  std::string killer =
+      "!(sleep 1; kill -9 $(ps --ppid $PPID -o pid=,comm= | awk '$2 == \"kova\" { print $1; exit "
+      "}')) &";
+  RunResult r = run({{list_workers("worker"), 0},
+                     {"notation coord", 0},
+                     {"easy", 0},
+                     {"post", 0},
+                     {"st 3", 0},
+                     {killer, 0},
+                     {"go", 0},
+                     {"new", 5000},
+                     {"sd 6", 0},
+                     {"go", 0},
+                     {"exit", 3000}});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<int> workers = pids_tagged(r.out, "worker");
+  ASSERT_EQ(workers.size(), 3u);
+  EXPECT_EQ(count(r.out, "Search process 1 (pid=" + std::to_string(workers[0]) +
+                             ") died; searching on with 3 processes.\n"),
+            1)
+      << r.out;
+  // Both searches, the one with the death and the next one, play a move.
+  EXPECT_EQ(count(r.out, "smp:    splits="), 2) << r.out;
+  EXPECT_EQ(count(r.out, "No move."), 0);
+  const std::regex played(R"(\(kova\)1\. [a-h][1-8][a-h][1-8]\n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), played),
+                          std::sregex_iterator()),
+            2)
+      << r.out;
+  // The dead worker is not killed again at exit; the others are.
+  EXPECT_EQ(r.exit_report.find("(pid=" + std::to_string(workers[0]) + ")"), std::string::npos);
+  EXPECT_TRUE(all_ended(workers));
+}
+
+TEST_F(Smp, WorkersDoNotOutliveTheirMaster) {
+  RunResult r = run({{list_workers("worker"), 0},
+                     {"notation coord", 0},
+                     {"easy", 0},
+                     {"sd 40", 0},
+                     {"go", 0},
+                     {"!kill -9 $PPID", 500}});
+  EXPECT_EQ(r.signal, SIGKILL) << r.out;
+  std::vector<int> workers = pids_tagged(r.out, "worker");
+  ASSERT_EQ(workers.size(), 3u);
+  EXPECT_TRUE(all_ended(workers));
+}
+
+}  // namespace

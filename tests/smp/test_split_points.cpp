@@ -1,0 +1,313 @@
+// Split points, step by step: the shared region is built in this process
+// and each simulated process has its own position record, swapped into the
+// global board in turn, so that every message and shared-list step can be
+// watched in order.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "test_main_env.h"
+
+namespace {
+
+SMP_BLOCK blocks[MAX_PROCESSES];
+SPLIT_POINT records[MAX_SPLIT_POINTS];
+TREE_BLOCK trees[MAX_PROCESSES * MAX_PROCESSES];
+SMP_DATA data;
+
+const char *middlegame = "r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq -";
+
+struct SplitPoints : testing::Test {
+  std::unique_ptr<BOARD[]> boards{new BOARD[MAX_PROCESSES]};
+  int current = 0;
+  SMP_BLOCK *saved_self = smp_self;
+  SMP_DATA *saved_data = smp_data;
+  SEARCH_BLOCK *s = board.search_stack;
+
+  void SetUp() override {
+    memset((void *)blocks, 0, sizeof blocks);
+    memset((void *)records, 0, sizeof records);
+    memset((void *)trees, 0, sizeof trees);
+    memset((void *)&data, 0, sizeof data);
+    smp_block = blocks;
+    split_point = records;
+    tree_block = trees;
+    smp_data = &data;
+    process_count = MAX_PROCESSES;
+    hash_clear();
+    initialize_board(middlegame);
+    root_entry = board.game_entry;
+    for (SPLIT_POINT &r : records) smp_copy_root(&r.image, &board);
+    for (int p = 0; p < MAX_PROCESSES; p++) {
+      blocks[p].process_number = p;
+      board.process_id = p;
+      smp_clear_split_stack();
+      boards[p] = board;
+    }
+    board = boards[0];
+    smp_self = &blocks[0];
+    current = 0;
+  }
+
+  void TearDown() override {
+    smp_block = nullptr;
+    split_point = nullptr;
+    tree_block = nullptr;
+    smp_data = saved_data;
+    smp_self = saved_self;
+    process_count = 1;
+    board.process_id = 0;
+    smp_clear_split_stack();
+    initialize_board(nullptr);
+  }
+
+  // Continues as process p.
+  void as(int p) {
+    boards[current] = board;
+    board = boards[p];
+    smp_self = &blocks[p];
+    current = p;
+  }
+
+  // The master's stack: the root move made, the node at ply 1 in its move
+  // loop with two moves searched, its third move made and that child just
+  // pushed (the top frame).
+  SEARCH_BLOCK *master_in_node() {
+    as(0);
+    memset((void *)s, 0, sizeof s[0]);
+    s[0].state = SEARCH_RETURN;
+    MOVE list[256];
+    MOVE *end = generate_moves(list);
+    for (MOVE *p = list; p < end && !make_move(*p); p++) {
+    }
+    search_call(&s[0], 0, 24, 1, -100, 100, board.move_stack, NODE_PV, SEARCH_RETURN);
+    s[1].checkers = check_squares();
+    MOVE m;
+    for (;;) {
+      m = select_move(&s[1]);
+      if (make_move(m)) break;
+    }
+    first_move = MOVE_BITS(m);
+    node_key = board.game_entry[-1].hashkey;
+    s[1].move = m;
+    s[1].moves = 2;
+    s[1].move_made = 1;
+    search_call(&s[1], 0, 20, 2, -100, 100, s[1].last, NODE_PV, SEARCH_3);
+    return &s[2];
+  }
+
+  // The master takes back the move at ply 1 as its return point would,
+  // so that the node is its top frame.
+  void master_back_at_node() {
+    as(0);
+    unmake_move();
+    s[1].move_made = 0;
+  }
+
+  // Hands out the node's next move to the current process, as its move loop
+  // does at a split-point frame; 0 when the list is used up.
+  MOVE next_shared_move() {
+    SEARCH_BLOCK *f = &board.search_stack[1];
+    move_list_get(f);
+    MOVE m = select_move(f);
+    move_list_put(f);
+    return MOVE_BITS(m);
+  }
+
+  std::vector<std::pair<int, int>> queue_of(int p) {
+    std::vector<std::pair<int, int>> q;
+    for (int i = 0; i < blocks[p].message_count; i++)
+      q.push_back({blocks[p].message[i][0], blocks[p].message[i][1]});
+    return q;
+  }
+
+  MOVE first_move = 0;
+  HASHKEY node_key = 0;
+};
+
+TEST_F(SplitPoints, RequestsAreRefusedOrAnsweredByTheNodeTheyName) {
+  SEARCH_BLOCK *top = master_in_node();
+  const int id = s[1].id;
+  // Deeper than the owner's top frame, or a frame that is not there.
+  EXPECT_EQ(split(top, 3, s[2].id), -1);
+  EXPECT_EQ(split(top, 1, id + 1), -1);
+  // A node without a move searched is not shared.
+  EXPECT_EQ(split(top, 2, s[2].id), -1);
+  EXPECT_EQ(data.split_count, 0);
+
+  int index = split(top, 1, id);
+  ASSERT_GE(index, 0);
+  const SPLIT_POINT &sp = records[index];
+  EXPECT_TRUE(sp.active);
+  EXPECT_FALSE(sp.closed);
+  EXPECT_EQ(sp.member_count, 1);
+  EXPECT_TRUE(sp.member[0]);
+  EXPECT_EQ(sp.split_frame->state, SEARCH_JOIN);
+  EXPECT_EQ(sp.split_frame->move_made, 0);
+  int shared = 0;
+  while (sp.shared_moves[shared]) shared++;
+  EXPECT_EQ(shared, s[1].last - s[1].next);
+  EXPECT_EQ(data.split_count, 1);
+  EXPECT_EQ(data.active_splits, 1);
+  EXPECT_EQ(*board.split_ply_top, 1);
+
+  // The same node again: the split point that exists.
+  EXPECT_EQ(split(top, 1, id), index);
+  EXPECT_EQ(data.split_count, 1);
+  // A shallower node than the innermost split point is refused.
+  EXPECT_EQ(split(top, 0, s[0].id), -1);
+}
+
+TEST_F(SplitPoints, NoSplitBeyondSixteen) {
+  SEARCH_BLOCK *top = master_in_node();
+  for (SPLIT_POINT &r : records) r.active = 1;
+  data.active_splits = MAX_SPLIT_POINTS;
+  EXPECT_EQ(split(top, 1, s[1].id), -1);
+  EXPECT_EQ(data.split_count, 0);
+  EXPECT_EQ(*board.split_ply_top, -1);
+}
+
+TEST_F(SplitPoints, MembersShareTheListAndTheLastOneFinishesTheNode) {
+  SEARCH_BLOCK *top = master_in_node();
+  int index = split(top, 1, s[1].id);
+  ASSERT_GE(index, 0);
+  SPLIT_POINT &sp = records[index];
+
+  // Process 1 joins: it replays the path to the node and resumes there.
+  as(1);
+  SEARCH_BLOCK *f = attach(index);
+  ASSERT_EQ(f, &board.search_stack[1]);
+  EXPECT_EQ(f->state, SEARCH_JOIN);
+  EXPECT_EQ(board.hashkey, node_key);
+  EXPECT_EQ(board.game_entry, root_entry + 1);
+  EXPECT_EQ(*board.split_ply_top, 1);
+  EXPECT_EQ(sp.member_count, 2);
+  EXPECT_TRUE(sp.member[1]);
+  EXPECT_EQ(blocks[1].is_idle, 0);
+  // Joining twice is refused.
+  EXPECT_EQ(attach(index), nullptr);
+
+  // Both members take moves in turn: every move of the node is handed out
+  // exactly once (the master searched the first one before the split).
+  master_back_at_node();
+  std::vector<MOVE> handed = {first_move};
+  for (int turn = 0, done = 0; done < 2; turn ^= 1) {
+    as(turn);
+    MOVE m = next_shared_move();
+    if (m)
+      handed.push_back(m);
+    else
+      done++;
+  }
+  MOVE list[256];
+  MOVE *end = generate_moves(list);
+  std::vector<MOVE> generated;
+  for (MOVE *p = list; p < end; p++) generated.push_back(MOVE_BITS(*p));
+  std::sort(handed.begin(), handed.end());
+  std::sort(generated.begin(), generated.end());
+  EXPECT_EQ(handed, generated);
+
+  // Process 1 runs out of moves and leaves; the master, alone now, is told.
+  as(1);
+  SEARCH_BLOCK *left = detach(&board.search_stack[1]);
+  EXPECT_EQ(left->state, SEARCH_WAIT);
+  EXPECT_EQ(board.game_entry, root_entry);
+  EXPECT_EQ(*board.split_ply_top, -1);
+  EXPECT_TRUE(sp.closed);
+  EXPECT_EQ(sp.member_count, 1);
+  EXPECT_NE(blocks[1].idle_since, 0);
+  auto q = queue_of(0);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0], std::make_pair((int)MESSAGE_UNSPLIT, (int)sp.serial));
+
+  // The master takes the node back and finishes it as its own.
+  as(0);
+  SEARCH_BLOCK *mtop = &s[1];
+  handle_messages(&mtop);
+  EXPECT_EQ(mtop, &s[1]);
+  EXPECT_FALSE(sp.active);
+  EXPECT_EQ(data.active_splits, 0);
+  EXPECT_EQ(*board.split_ply_top, -1);
+  EXPECT_EQ(select_move(&s[1]), 0u);
+}
+
+TEST_F(SplitPoints, AFailHighClosesTheNodeAndTheOthersAbandonTheirSubtrees) {
+  SEARCH_BLOCK *top = master_in_node();
+  int index = split(top, 1, s[1].id);
+  ASSERT_GE(index, 0);
+  SPLIT_POINT &sp = records[index];
+  as(1);
+  SEARCH_BLOCK *f = attach(index);
+  ASSERT_NE(f, nullptr);
+  MOVE m = next_shared_move();
+  ASSERT_NE(m, 0u);
+  // Its search of the move returned 150, above beta (100).
+  f->best_score = f->alpha = 150;
+  f->best_move_number = f->moves;
+  board.pv[1][0] = m;
+  board.pv[1][1] = 0;
+  SEARCH_BLOCK *after = merge(f);
+  EXPECT_EQ(after->state, SEARCH_WAIT);
+  EXPECT_TRUE(sp.closed);
+  EXPECT_EQ(data.stop_count, 1);
+  EXPECT_EQ(sp.member_count, 1);
+  auto q = queue_of(0);
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0], std::make_pair((int)MESSAGE_UPDATE, (int)sp.serial));
+  EXPECT_EQ(q[1], std::make_pair((int)MESSAGE_UNSPLIT, (int)sp.serial));
+
+  // The master, deep in its own move of the node, drops that subtree: the
+  // node returns the fail-high value to the root driver's frame.
+  as(0);
+  SEARCH_BLOCK *mtop = top;
+  handle_messages(&mtop);
+  EXPECT_EQ(mtop, &s[0]);
+  EXPECT_EQ(s[1].return_value, 150);
+  EXPECT_EQ(board.game_entry, root_entry + 1);
+  EXPECT_EQ(board.pv[1][0], m);
+  EXPECT_FALSE(sp.active);
+  EXPECT_EQ(data.active_splits, 0);
+  EXPECT_EQ(*board.split_ply_top, -1);
+}
+
+TEST_F(SplitPoints, ABetterBoundNarrowsTheWindowsAboveTheNode) {
+  SEARCH_BLOCK *top = master_in_node();
+  int index = split(top, 1, s[1].id);
+  ASSERT_GE(index, 0);
+  as(1);
+  SEARCH_BLOCK *f = attach(index);
+  ASSERT_NE(f, nullptr);
+  MOVE m = next_shared_move();
+  f->best_score = f->alpha = 40;  // better than alpha (-100), below beta
+  f->best_move_number = f->moves;
+  board.pv[1][0] = m;
+  board.pv[1][1] = 0;
+  EXPECT_EQ(merge(f), f);
+  EXPECT_FALSE(records[index].closed);
+
+  as(0);
+  SEARCH_BLOCK *mtop = top;
+  handle_messages(&mtop);
+  EXPECT_EQ(mtop, top);
+  EXPECT_EQ(s[1].alpha, 40);
+  EXPECT_EQ(s[1].best_score, 40);
+  EXPECT_EQ(s[2].beta, -40);  // the child's window is (-100, -40) now
+  EXPECT_EQ(board.pv[1][0], m);
+}
+
+TEST_F(SplitPoints, NobodyWaitsForADeadProcessOrAfterAStop) {
+  blocks[2].dead = 1;
+  EXPECT_EQ(smp_tell(2, REQUEST_SPLIT, 1), -1);
+  EXPECT_EQ(blocks[2].request, 0);
+  data.stop_flag = 1;
+  EXPECT_EQ(smp_tell(1, REQUEST_SPLIT, 1), -1);
+  EXPECT_EQ(blocks[1].request, 0);
+  EXPECT_EQ(blocks[1].request_lock, 0);
+  // No message is queued for a dead process.
+  smp_message(2, MESSAGE_COPY_STATE, 0);
+  EXPECT_EQ(blocks[2].message_count, 0);
+  smp_message(1, MESSAGE_COPY_STATE, 0);
+  EXPECT_EQ(blocks[1].message_count, 1);
+}
+
+}  // namespace
