@@ -737,6 +737,10 @@ extern int engine_state;
 extern int post;
 extern int hard;
 extern int nodes_per_check;
+// Counts changes of what the worker processes copied when they were created
+// (the evaluation parameters and the tables); workers created under an older
+// count are created afresh before the next search.
+extern unsigned search_setup_generation;
 extern FILE *input_stream;
 extern FILE *output_stream;
 extern FILE *log_stream;

@@ -68,9 +68,10 @@ void cmd_hash() {
         "\"pawn\".\n");
     return;
   }
-  if (done)
+  if (done) {
+    search_setup_generation++;  // the worker processes must see the new table
     print("%s hash size set to %s\n", table, cmd_input.arg[2]);
-  else
+  } else
     print("Not enough memory for a %s hash table of %s; the old table is kept.\n", table,
           cmd_input.arg[2]);
 }

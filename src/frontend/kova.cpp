@@ -8,12 +8,14 @@ int main() {
   initialize_eval();
   initialize_attacks();
   initialize_board(nullptr);
+  // The bitbases are loaded before the workers are created, so that every
+  // search process inherits the library and its (read-only) tables.
+  egbb_is_loaded = LoadEgbbLibrary("egbb/", 4194304);
 #ifndef KOVA_SINGLE
   // The shared region and three worker processes, parked until the first
   // search.
   initialize_smp(4);
 #endif
-  egbb_is_loaded = LoadEgbbLibrary("egbb/", 4194304);
   // The optional start-up file is read as commands before standard input.
   FILE *ini = fopen("Kova.ini", "rt");
   if (ini) {

@@ -18,6 +18,16 @@
 #include "smplock.h"
 
 int process_count = 1;
+
+// The shared region of the current workers, released when they are
+// replaced.
+static void *region_base = nullptr;
+static size_t region_bytes = 0;
+static unsigned workers_generation = 0;
+
+// Creates n - 1 workers afresh (quietly, or naming the ones it ends).
+static void create_workers(int n, int report);
+
 SMP_BLOCK *smp_block = nullptr;
 SPLIT_POINT *split_point = nullptr;
 TREE_BLOCK *tree_block = nullptr;
@@ -370,6 +380,10 @@ static void reset_shared_state() {
 
 void start_child_processors() {
   if (!smp_block) return;
+  // Workers copy the evaluation parameters and the tables when they are
+  // created; after a change they would search with the old ones.
+  if (workers_generation != search_setup_generation && process_count > 1)
+    create_workers(process_count, 0);
   smp_copy_root(&smp_data->root_image, &board);
   for (int i = 0; i < MAX_SPLIT_POINTS; i++) smp_copy_root(&split_point[i].image, &board);
   if (process_count < 2) return;
@@ -450,7 +464,9 @@ static void worker_start_loop(int number) {
   }
 }
 
-static void kill_workers() {
+// Ends the workers; report names each one (the program's exit and "mp"),
+// a silent restart before a search does not.
+static void kill_workers(int report) {
   // A worker killed while it printed would hold the lock for ever.
   print_lock = nullptr;
   for (int j = 1; j < process_count; j++) {
@@ -458,7 +474,7 @@ static void kill_workers() {
     // A dead worker has been reaped: its number may belong to another
     // process by now.
     if (b->pid <= 0 || b->dead) continue;
-    print("Killing process %i(pid=%i)...\n", j, b->pid);
+    if (report) print("Killing process %i(pid=%i)...\n", j, b->pid);
     kill(b->pid, SIGKILL);
     waitpid(b->pid, nullptr, 0);
     b->pid = 0;
@@ -467,7 +483,7 @@ static void kill_workers() {
 
 void smp_cleanup() {
   if (board.process_id != 0 || !smp_block) return;
-  kill_workers();
+  kill_workers(1);
   process_count = 1;
 }
 
@@ -478,10 +494,14 @@ void smp_cleanup_sig(int) {
 
 static size_t round_up(size_t n) { return (n + 63) & ~(size_t)63; }
 
-void initialize_smp(int n) {
+void initialize_smp(int n) { create_workers(n, 1); }
+
+static void create_workers(int n, int report) {
   static int registered = 0;
   if (smp_block && board.process_id == 0) {
-    kill_workers();
+    kill_workers(report);
+    munmap(region_base, region_bytes);
+    smp_block = nullptr;
   } else if (!registered) {
     if (atexit(smp_cleanup)) {
       perror("atexit failed");
@@ -498,7 +518,10 @@ void initialize_smp(int n) {
   size_t splits = round_up(MAX_SPLIT_POINTS * sizeof(SPLIT_POINT));
   size_t trees = round_up((size_t)n * (size_t)n * sizeof(TREE_BLOCK));
   size_t data = round_up(sizeof(SMP_DATA));
-  char *region = (char *)shared_alloc(blocks + splits + trees + data);
+  region_bytes = blocks + splits + trees + data;
+  char *region = (char *)shared_alloc(region_bytes);
+  region_base = region;
+  workers_generation = search_setup_generation;
   smp_block = (SMP_BLOCK *)region;
   split_point = (SPLIT_POINT *)(region + blocks);
   tree_block = (TREE_BLOCK *)(region + blocks + splits);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "run.h"
 
 namespace {
@@ -123,6 +125,37 @@ TEST_F(Smp, ThreeWorkersAtStartAndMpChangesTheirNumber) {
   EXPECT_GT(std::stoll(m[1].str()), 0);
   EXPECT_TRUE(all_ended(first));
   EXPECT_TRUE(all_ended(again));
+}
+
+TEST_F(Smp, WorkersAreCreatedAfreshAfterTheEvaluationOrATableChanges) {
+  // Workers copy the parameters and tables when they are forked; a search
+  // after a change runs on workers made afresh, and a search without one
+  // keeps them. The restart is quiet.
+  RunResult r = run({{"easy", 0},
+                     {"sd 3", 0},
+                     {list_workers("start"), 0},
+                     {"go", 0},
+                     {list_workers("same"), 0, "\n(kova)1... "},
+                     {"evalparam 24 30", 0},
+                     {"go", 0},
+                     {list_workers("evalparam"), 0, "\n(kova)2. "},
+                     {"hash trans 2M", 0},
+                     {"go", 0},
+                     {list_workers("hash"), 0, "\n(kova)2... "},
+                     {"exit", 0}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<int> start = pids_tagged(r.out, "start"), same = pids_tagged(r.out, "same"),
+                   eval = pids_tagged(r.out, "evalparam"), hash = pids_tagged(r.out, "hash");
+  ASSERT_EQ(start.size(), 3u) << r.out;
+  EXPECT_EQ(same, start) << r.out;
+  ASSERT_EQ(eval.size(), 3u) << r.out;
+  ASSERT_EQ(hash.size(), 3u) << r.out;
+  for (int pid : eval) EXPECT_EQ(std::count(start.begin(), start.end(), pid), 0) << r.out;
+  for (int pid : hash) EXPECT_EQ(std::count(eval.begin(), eval.end(), pid), 0) << r.out;
+  EXPECT_EQ(count(r.out, "Killing process"), 0) << r.out;
+  EXPECT_TRUE(all_ended(start));
+  EXPECT_TRUE(all_ended(eval));
+  EXPECT_TRUE(all_ended(hash));
 }
 
 TEST_F(Smp, FourProcessesFindTheTacticalAnswers) {
