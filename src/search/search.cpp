@@ -161,10 +161,12 @@ dispatch:
   // -------------------------------------------------------------------------
 epilogue:
   // The top frame stays inside the stack, at or above the driver's parent,
-  // and its move list inside the move store, in order.
+  // and the move list of a node frame inside the move store, in order (a
+  // parked or idle worker's frame has no list).
   assert(sb >= frame - 1 && sb < board.search_stack + MAX_PLY);
-  assert(sb < frame || (board.move_stack <= sb->first && sb->first <= sb->next &&
-                        sb->last <= board.move_stack + MOVE_STACK_SIZE));
+  assert(sb < frame || !sb->first ||
+         (board.move_stack <= sb->first && sb->first <= sb->next &&
+          sb->last <= board.move_stack + MOVE_STACK_SIZE));
 #ifndef KOVA_SINGLE
   // Parallel search: pending messages, split requests and a posted root
   // result are handled here, before the master's poll.
