@@ -18,8 +18,9 @@ need_tools() {
 }
 
 # match_options DEFAULT_OUTDIR ARGS...: reads the match scripts' options
-# into engine, games, tc, inc, mps, st and outdir, then makes the engine path
-# absolute, creates outdir and sets clock to xboard's time-control arguments.
+# into engine, games, tc, inc, mps, st, ponder and outdir, then makes the
+# engine path absolute, creates outdir and sets clock to xboard's
+# time-control arguments (with -p, pondering on for both engines).
 match_options() {
   engine=./build/kova
   games=10
@@ -27,10 +28,11 @@ match_options() {
   inc=0
   mps=""
   st=""
+  ponder=-xponder
   outdir=$1
   shift
   OPTIND=1
-  while getopts e:g:t:i:m:s:o: option; do
+  while getopts e:g:t:i:m:s:o:p option; do
     case $option in
       e) engine=$OPTARG ;;
       g) games=$OPTARG ;;
@@ -39,7 +41,8 @@ match_options() {
       m) mps=$OPTARG ;;
       s) st=$OPTARG ;;
       o) outdir=$OPTARG ;;
-      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir]" ;;
+      p) ponder=-ponder ;;
+      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir] [-p]" ;;
     esac
   done
   [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
@@ -54,6 +57,7 @@ match_options() {
   else
     clock="-tc $tc -inc $inc"
   fi
+  clock="$clock $ponder"
 }
 
 # run_match OUTDIR ARGS...: plays the match described by the xboard
