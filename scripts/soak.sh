@@ -67,6 +67,29 @@ sample_memory() {
   done
 }
 
+# Fairymax 5.0b sometimes crashes on xboard's "computer" command, which it
+# does not know: the opponent in PATH is fairymax behind a filter that
+# drops that line (and forwards xboard's interrupts).
+mkdir -p "$outdir/opponent"
+cat > "$outdir/opponent/fairymax" << 'PYEOF'
+#!/usr/bin/env python3
+import signal, subprocess, sys
+engine = subprocess.Popen(["/usr/games/fairymax"] + sys.argv[1:], stdin=subprocess.PIPE, bufsize=0)
+for sig in (signal.SIGINT, signal.SIGTERM):
+    signal.signal(sig, lambda number, frame: engine.send_signal(number))
+for line in iter(sys.stdin.buffer.readline, b""):
+    if line.strip() != b"computer":
+        try:
+            engine.stdin.write(line)
+        except BrokenPipeError:
+            break
+engine.stdin.close()
+sys.exit(engine.wait())
+PYEOF
+chmod +x "$outdir/opponent/fairymax"
+PATH="$outdir/opponent:$PATH"
+export PATH
+
 rm -f "$outdir/stop-sampling"
 sample_memory &
 sampler=$!

@@ -236,7 +236,15 @@ TEST(RulesGame, CheckResult) {
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 99 80", 0},
       {"4k3/8/8/8/8/8/8/2B1K1N1 w - - 0 1", 0},  // two minor pieces can mate
       {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", 8},
-      {"4kb2/8/8/8/8/8/8/4K1N1 w - - 0 1", 8},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 8},
+      // A minor piece on each side, or two knights, cannot force mate but
+      // can be mated into: no draw by material.
+      {"4kb2/8/8/8/8/8/8/4K1N1 w - - 0 1", 0},
+      {"4kn2/8/8/8/8/8/8/4K1N1 w - - 0 1", 0},
+      {"4k3/8/8/8/8/8/8/3NK1N1 w - - 0 1", 0},
+      {"4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1", 0},  // bishops on both colours
+      {"4k3/8/8/8/8/8/8/3BKb2 w - - 0 1", 8},   // bishops on one colour
+      {"4k3/8/8/8/8/8/1b6/2B1K3 w - - 0 1", 8},
   };
   for (auto &c : cases) {
     initialize_board(c.fen);
