@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench format
+.PHONY: all build run test clean asan bench eval-bench perft-bench format fuzz fuzz-build stream-fuzz
 
 all: build
 
@@ -25,6 +25,17 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# Coverage-guided fuzz targets (clang's libFuzzer with the address and
+# undefined-behaviour sanitizers) in build-fuzz/; `make fuzz` runs each for
+# FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 60
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKOVA_FUZZ=ON -DKOVA_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz-targets
+
+fuzz: fuzz-build
+	scripts/fuzz.sh -t $(FUZZ_SECONDS) -b build-fuzz
+
 # The search benchmark of the single-process build; prints "Bench: N".
 bench: build
 	scripts/bench.sh $(BUILD)/kova-single
@@ -44,4 +55,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz
