@@ -82,3 +82,9 @@ void fuzz_check_board(const char *where) {
   }
   output_stream = saved;
 }
+
+const char *fuzz_file(const uint8_t *data, size_t size, const char *name) {
+  FILE *f = fopen(name, "wb");
+  if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) abort();
+  return name;
+}

@@ -22,3 +22,6 @@ void fuzz_drain_input();
 // Stops the process with a report when the board's incremental state
 // differs from the state computed afresh.
 void fuzz_check_board(const char *where);
+// Writes the input bytes to a file of the scratch directory and returns its
+// name, for the readers that take files.
+const char *fuzz_file(const uint8_t *data, size_t size, const char *name);
