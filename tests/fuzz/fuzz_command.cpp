@@ -47,7 +47,7 @@ bool left_out(const std::string &line) {
   if (word == "hash") {
     int digits = 0;
     for (char c : line) digits += c >= '0' && c <= '9';
-    return digits > 4 || line.find('G') != std::string::npos;
+    return digits > 4 || line.find_first_of("MG") != std::string::npos;
   }
   return false;
 }
