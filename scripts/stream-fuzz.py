@@ -146,7 +146,10 @@ class Engine:
 
     def __init__(self, program, workdir):
         env = dict(os.environ)
-        env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:exitcode=86"
+        # Table sizes beyond the memory are refused by the engine when the
+        # allocator returns null, as the C library's does; the sanitizer's
+        # allocator would stop the program instead.
+        env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:exitcode=86:allocator_may_return_null=1"
         env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1:exitcode=87"
         self.proc = subprocess.Popen([program], cwd=workdir, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
