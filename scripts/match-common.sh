@@ -125,9 +125,13 @@ for number, game in enumerate(games, 1):
         score["loss"] += 1
         kova_won = False
     # A forfeit of the opponent (on time, or by an illegal move) is noted;
-    # any bad ending of a game Kova did not win is a problem.
+    # any bad ending of a game Kova did not win is a problem. The opponent's
+    # flag falling against Kova's bare king is a draw ("White wins on time
+    # but bare king" with Kova as White) and the opponent's fault.
+    flag = re.match(r'(White|Black) wins on time but bare king', reason)
+    opponent_flagged = flag and (flag.group(1) == "White") == kova_white
     if bad_ending.search(reason):
-        if kova_won:
+        if kova_won or opponent_flagged:
             notes.append("game %d: the opponent forfeited: %s" % (number, reason))
         else:
             problems.append("game %d ended badly: %s" % (number, reason))
