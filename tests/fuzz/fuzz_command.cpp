@@ -63,7 +63,7 @@ void fuzz_protover() {
 }
 
 void replace_exit_handlers() {
-  for (COMMAND *set : {def_commands, xb_commands, uci_commands})
+  for (COMMAND *set : {def_commands, xb_commands, uci_commands, an_commands})
     for (COMMAND *c = set; c->name; c++) {
       if (c->handler == cmd_exit) c->handler = fuzz_exit;
       if (c->handler == cmd_protover) c->handler = fuzz_protover;
