@@ -36,6 +36,14 @@ fuzz-build:
 fuzz: fuzz-build
 	scripts/fuzz.sh -t $(FUZZ_SECONDS) -b build-fuzz
 
+# Random sessions fed to both sanitizer-built programs (STREAM_SESSIONS per
+# program).
+STREAM_SESSIONS ?= 200
+stream-fuzz:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS) --target kova kova-single
+	scripts/stream-fuzz.py -n $(STREAM_SESSIONS) -o build-asan/stream-fuzz build-asan/kova build-asan/kova-single
+
 # The search benchmark of the single-process build; prints "Bench: N".
 bench: build
 	scripts/bench.sh $(BUILD)/kova-single
