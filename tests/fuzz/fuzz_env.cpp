@@ -22,7 +22,10 @@ void fuzz_initialize() {
   stdout = devnull;  // the banner
   initialize_data();
   stdout = saved;
-  output_stream = devnull;
+  // KOVA_FUZZ_OUTPUT=1 shows what the engine prints, for replaying a
+  // saved input by hand.
+  output_stream = getenv("KOVA_FUZZ_OUTPUT") ? stdout : devnull;
+  setvbuf(output_stream, nullptr, _IONBF, 0);  // a crash loses nothing
   if (log_stream) fclose(log_stream);
   log_stream = nullptr;
   // The input is a pipe whose writing end stays open: an empty pipe is no
