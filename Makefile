@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup format windows bitbases bitbases-dll
+.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz
 
 all: build
 
@@ -44,6 +44,25 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# Coverage-guided fuzz targets (clang's libFuzzer with the address and
+# undefined-behaviour sanitizers) in build-fuzz/; `make fuzz` runs each for
+# FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 60
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKOVA_FUZZ=ON -DKOVA_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz-targets
+
+fuzz: fuzz-build
+	scripts/fuzz.sh -t $(FUZZ_SECONDS) -b build-fuzz
+
+# Random sessions fed to both sanitizer-built programs (STREAM_SESSIONS per
+# program).
+STREAM_SESSIONS ?= 200
+stream-fuzz:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS) --target kova kova-single
+	scripts/stream-fuzz.py -n $(STREAM_SESSIONS) -o build-asan/stream-fuzz build-asan/kova build-asan/kova-single
+
 # The search benchmark of the single-process build; prints "Bench: N".
 bench: build
 	scripts/bench.sh $(BUILD)/kova-single
@@ -74,4 +93,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-windows
+	rm -rf $(BUILD) build-asan build-windows build-fuzz

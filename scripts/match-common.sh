@@ -21,8 +21,9 @@ need_tools() {
 }
 
 # match_options DEFAULT_OUTDIR ARGS...: reads the match scripts' options
-# into engine, games, tc, inc, mps, st and outdir, then makes the engine path
-# absolute, creates outdir and sets clock to xboard's time-control arguments.
+# into engine, games, tc, inc, mps, st, ponder and outdir, then makes the
+# engine path absolute, creates outdir and sets clock to xboard's
+# time-control arguments (with -p, pondering on for both engines).
 match_options() {
   engine=./build/kova
   games=10
@@ -30,10 +31,11 @@ match_options() {
   inc=0
   mps=""
   st=""
+  ponder=-xponder
   outdir=$1
   shift
   OPTIND=1
-  while getopts e:g:t:i:m:s:o: option; do
+  while getopts e:g:t:i:m:s:o:p option; do
     case $option in
       e) engine=$OPTARG ;;
       g) games=$OPTARG ;;
@@ -42,7 +44,8 @@ match_options() {
       m) mps=$OPTARG ;;
       s) st=$OPTARG ;;
       o) outdir=$OPTARG ;;
-      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir]" ;;
+      p) ponder=-ponder ;;
+      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir] [-p]" ;;
     esac
   done
   [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
@@ -57,6 +60,7 @@ match_options() {
   else
     clock="-tc $tc -inc $inc"
   fi
+  clock="$clock $ponder"
 }
 
 # run_match OUTDIR ARGS...: plays the match described by the xboard
@@ -127,9 +131,13 @@ for number, game in enumerate(games, 1):
         score["loss"] += 1
         kova_won = False
     # A forfeit of the opponent (on time, or by an illegal move) is noted;
-    # any bad ending of a game Kova did not win is a problem.
+    # any bad ending of a game Kova did not win is a problem. The opponent's
+    # flag falling against Kova's bare king is a draw ("White wins on time
+    # but bare king" with Kova as White) and the opponent's fault.
+    flag = re.match(r'(White|Black) wins on time but bare king', reason)
+    opponent_flagged = flag and (flag.group(1) == "White") == kova_white
     if bad_ending.search(reason):
-        if kova_won:
+        if kova_won or opponent_flagged:
             notes.append("game %d: the opponent forfeited: %s" % (number, reason))
         else:
             problems.append("game %d ended badly: %s" % (number, reason))

@@ -7,7 +7,7 @@
 #
 #   scripts/match-uci.sh [-e engine] [-g games] [-t minutes:seconds]
 #                        [-i increment_seconds] [-m moves_per_session]
-#                        [-s seconds_per_move] [-o outdir]
+#                        [-s seconds_per_move] [-o outdir] [-p]
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)

@@ -5,7 +5,7 @@
 #
 #   scripts/match-xboard.sh [-e engine] [-g games] [-t minutes:seconds]
 #                           [-i increment_seconds] [-m moves_per_session]
-#                           [-s seconds_per_move] [-o outdir]
+#                           [-s seconds_per_move] [-o outdir] [-p]
 #
 # Defaults: ./build/kova, 10 games, 0:30 for the game, no increment, output
 # in match-xboard-out/. With -m the time control is moves per session

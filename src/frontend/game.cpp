@@ -17,6 +17,18 @@ const char *result_str[10] = {
     "1/2-1/2 {Draw by mutual agreement}",
 };
 
+// A draw by material only where no sequence of moves can mate: kings
+// alone, one minor piece, or bishops all on squares of one colour. Material
+// the search treats as drawn (a minor piece on each side, or two knights)
+// can still be mated into, and an interface counts a claim there as false.
+static int dead_material() {
+  if (board.piece_bb[PAWN] | board.piece_bb[ROOK] | board.piece_bb[QUEEN]) return 0;
+  BITBOARD knights = board.piece_bb[KNIGHT], bishops = board.piece_bb[BISHOP];
+  BITBOARD minors = knights | bishops;
+  if ((minors & (minors - 1)) == 0) return 1;
+  return !knights && (!(bishops & LIGHT_SQUARES) || !(bishops & ~LIGHT_SQUARES));
+}
+
 int result_code() {
   MOVE list[MOVE_LIST_SIZE];
   MOVE *end = check_legality(list, generate_moves(list));
@@ -28,7 +40,7 @@ int result_code() {
     result = RESULT_FIFTY_MOVES;
   else if (is_repetition(3))
     result = RESULT_REPETITION;
-  else if (!can_mate(WHITE) && !can_mate(BLACK))
+  else if (dead_material())
     result = RESULT_INSUFFICIENT_MATERIAL;
   return result;
 }

@@ -72,7 +72,11 @@ const char *san_move_string(MOVE m) {
     p = put_square(p, to);
   }
 
-  if (!make_move(m)) {
+  // Only a move of this position is made to look for check: making another
+  // (a root move of a ponder search named while the board stands before the
+  // predicted move, say) would move the other side's piece as this side's
+  // and leave the board corrupt after the unmake.
+  if (!move_is_valid(m) || !make_move(m)) {
     snprintf(text, sizeof text, "ILL(%c%c%c%c,%u)", 'A' + FILE_OF(from), '1' + RANK_OF(from),
              'A' + FILE_OF(to), '1' + RANK_OF(to), (unsigned)(m >> 15));
     return text;

@@ -95,12 +95,13 @@ TEST_P(SearchInput, XboardMoveNowAtOnceStillGetsAMove) {
 }
 
 TEST_P(SearchInput, XboardGoAfterADrawClaimPlaysOn) {
-  // The engine claims the draw by material; an interface that plays on with
-  // "go" still gets a move, and the claim is not repeated.
+  // The engine claims the draw by material (bishops on one colour); an
+  // interface that plays on with "go" still gets a move, and the claim is
+  // not repeated.
   RunResult r = run({{"xboard", 0},
                      {"protover 2", 0},
                      {"sd 2", 0},
-                     {"setboard 4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1", 0},
+                     {"setboard 4k3/8/8/8/8/8/8/3BKb2 w - - 0 1", 0},
                      {"go", 0},
                      {"ping 1", 1500},
                      {"quit", 0}});

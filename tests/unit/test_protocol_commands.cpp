@@ -249,7 +249,7 @@ TEST_F(ProtocolCommands, UciRefusalsAreInfoStrings) {
   board.game_entry = saved;
 
   // The end of a game is the interface's to announce.
-  run("position fen 4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1");
+  run("position fen 4k3/8/8/8/8/8/8/3BKb2 w - - 0 1");
   const size_t start = capture.text().size();
   EXPECT_EQ(check_result(1), 1);
   EXPECT_EQ(game_result, 8);

@@ -95,6 +95,19 @@ TEST(RulesNotation, SanTexts) {
   EXPECT_STREQ(san_move_string(MAKE_MOVE(sq("e2"), sq("c3"), 0) | (77u << 15)), "ILL(E2C3,77)");
   EXPECT_STREQ(san_move_string(0), "NULL");
   EXPECT_STREQ(move_string(0), "NULL");
+  // A move of the side not to move (a ponder search's root move named with
+  // the board before the predicted move) is not made: the board stays whole.
+  initialize_board("4k3/8/8/2P1p3/3B4/8/8/4K3 b - - 0 1");
+  const HASHKEY key = board.hashkey;
+  for (MOVE m : {MAKE_MOVE(sq("c5"), sq("c6"), 0), MAKE_MOVE(sq("d4"), sq("e5"), 0),
+                 MAKE_MOVE(sq("e1"), sq("e2"), 0)})
+    EXPECT_EQ(std::string(san_move_string(m)).substr(0, 4), "ILL(") << move_string(m);
+  EXPECT_EQ(board.hashkey, key);
+  FILE *saved = output_stream;
+  output_stream = fopen("/dev/null", "w");
+  EXPECT_EQ(verify_compare(), 0);
+  fclose(output_stream);
+  output_stream = saved;
   initialize_board(nullptr);
 }
 
@@ -236,7 +249,15 @@ TEST(RulesGame, CheckResult) {
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 99 80", 0},
       {"4k3/8/8/8/8/8/8/2B1K1N1 w - - 0 1", 0},  // two minor pieces can mate
       {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", 8},
-      {"4kb2/8/8/8/8/8/8/4K1N1 w - - 0 1", 8},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 8},
+      // A minor piece on each side, or two knights, cannot force mate but
+      // can be mated into: no draw by material.
+      {"4kb2/8/8/8/8/8/8/4K1N1 w - - 0 1", 0},
+      {"4kn2/8/8/8/8/8/8/4K1N1 w - - 0 1", 0},
+      {"4k3/8/8/8/8/8/8/3NK1N1 w - - 0 1", 0},
+      {"4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1", 0},  // bishops on both colours
+      {"4k3/8/8/8/8/8/8/3BKb2 w - - 0 1", 8},   // bishops on one colour
+      {"4k3/8/8/8/8/8/1b6/2B1K3 w - - 0 1", 8},
   };
   for (auto &c : cases) {
     initialize_board(c.fen);

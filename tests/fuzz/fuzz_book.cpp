@@ -1,0 +1,62 @@
+// The book reader and probe: any bytes are a book. Records are taken as
+// they come, except that the harness points the keys of the records whose
+// last byte is odd at the moves of the probed position (the first byte
+// picks the move), so that the probe's walk and its weighted choice see
+// real entries with arbitrary counts. The probe runs at the start position
+// and after 1. e4, and its move must be legal there.
+#include <vector>
+
+#include "fuzz_env.h"
+
+namespace {
+
+void aim_records(std::vector<uint8_t> &bytes) {
+  generate_root_moves();
+  if (root_move_count == 0) return;
+  for (size_t at = 0; at + BOOK_RECORD_SIZE <= bytes.size(); at += BOOK_RECORD_SIZE) {
+    uint8_t *record = &bytes[at];
+    if (!(record[BOOK_RECORD_SIZE - 1] & 1)) continue;
+    MOVE m = root_move_list[record[0] % root_move_count].move;
+    HASHKEY before = board.hashkey;
+    if (!make_move(m)) continue;
+    HASHKEY key = book_key(before, board.hashkey);
+    unmake_move();
+    for (int i = 0; i < 8; i++) record[i] = (uint8_t)(key >> (8 * i));
+  }
+}
+
+void probe(const std::vector<uint8_t> &original, int moves_made) {
+  std::vector<uint8_t> bytes = original;
+  aim_records(bytes);
+  fuzz_file(bytes.data(), bytes.size(), "fuzz.bin");
+  book_load("fuzz.bin");
+  if (book_probe()) {
+    MOVE chosen = board.pv[0][0];
+    if (!move_is_valid(chosen) || !make_move(chosen)) {
+      fprintf(stderr, "book move %s is not legal\n", move_string(chosen));
+      abort();
+    }
+    unmake_move();
+  }
+  fuzz_check_board("after the probe");
+  (void)moves_made;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzz_initialize();
+  if (size > BOOK_PROBE_LIMIT * 2 * BOOK_RECORD_SIZE) return 0;
+  std::vector<uint8_t> bytes(data, data + size);
+  initialize_board(nullptr);
+  for (int xboard = 0; xboard < 2; xboard++) {
+    protocol = xboard ? PROTOCOL_XBOARD : PROTOCOL_CONSOLE;
+    initialize_board(nullptr);
+    probe(bytes, 0);
+    make_move(MAKE_MOVE(12, 28, 0));  // e2e4
+    probe(bytes, 1);
+  }
+  protocol = PROTOCOL_CONSOLE;
+  initialize_board(nullptr);
+  return 0;
+}
