@@ -301,6 +301,11 @@ SEARCH_BLOCK *attach(int index) {
     for (int k = locked; k <= depth; k++) spin_unlock(&stack[k]->lock);
     return nullptr;
   }
+  // The copy of the split frame carries the node's current shared bound
+  // and best move number, but the image's line is from the time of the
+  // split: the line that goes with the bound is the shared one. Without it
+  // a joiner that finishes the node alone would return it without a line.
+  if (sp->split_pv[0]) copy_pv(board.pv[own_frame(sp)->ply], sp->split_pv);
   for (int k = depth; k >= 1; k--) {
     SPLIT_POINT *o = stack[k];
     // The copied frames of outer nodes may predate their latest bounds.

@@ -295,6 +295,35 @@ TEST_F(SplitPoints, ABetterBoundNarrowsTheWindowsAboveTheNode) {
   EXPECT_EQ(board.pv[1][0], m);
 }
 
+TEST_F(SplitPoints, ALaterJoinerTakesTheSharedLineWithTheSharedBound) {
+  SEARCH_BLOCK *top = master_in_node();
+  // The master's line at the split: its first move, since beaten.
+  board.pv[1][0] = first_move;
+  board.pv[1][1] = 0;
+  int index = split(top, 1, s[1].id);
+  ASSERT_GE(index, 0);
+  as(1);
+  SEARCH_BLOCK *f = attach(index);
+  ASSERT_NE(f, nullptr);
+  MOVE m = next_shared_move();
+  ASSERT_NE(m, 0u);
+  f->best_score = f->alpha = 40;
+  f->best_move_number = f->moves;
+  board.pv[1][0] = m;
+  board.pv[1][1] = 0;
+  EXPECT_EQ(merge(f), f);
+
+  // Process 2 joins after the better bound: it must hold the line that
+  // goes with it, as it may be the one to finish the node.
+  as(2);
+  SEARCH_BLOCK *g = attach(index);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->alpha, 40);
+  EXPECT_EQ(g->best_move_number, f->best_move_number);
+  EXPECT_EQ(board.pv[1][0], m);
+  EXPECT_EQ(board.pv[1][1], 0u);
+}
+
 TEST_F(SplitPoints, NobodyWaitsForADeadProcessOrAfterAStop) {
   blocks[2].dead = 1;
   EXPECT_EQ(smp_tell(2, REQUEST_SPLIT, 1), -1);
