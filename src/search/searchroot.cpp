@@ -114,6 +114,22 @@ static void answer_with_a_move() {
   board.pv[0][1] = 0;
 }
 
+// The reply to ponder on: the second move of the principal variation, or,
+// when the line ends after the first (cut short by a table hit, or handed
+// back by a parallel search without its tail), the move the main table
+// holds for the position after it.
+static MOVE predicted_reply() {
+  MOVE best = MOVE_BITS(board.pv[0][0]);
+  if (!best) return 0;
+  if (board.pv[0][1]) return MOVE_BITS(board.pv[0][1]);
+  MOVE reply = 0;
+  if (make_move(best)) {
+    reply = MOVE_BITS(hash_pv_move());
+    unmake_move();
+  }
+  return reply;
+}
+
 // Runs the node search on the child pushed above the driver's frame and
 // returns its value from the root's point of view.
 static VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
@@ -236,6 +252,6 @@ void search_root() {
     print_ics_line();
 
   answer_with_a_move();
-  if (engine_state == ENGINE_THINKING) ponder_move = board.pv[0][0] ? MOVE_BITS(board.pv[0][1]) : 0;
+  if (engine_state == ENGINE_THINKING) ponder_move = predicted_reply();
   search_age = (search_age + 1) & 255;
 }

@@ -181,9 +181,8 @@ TEST_P(SearchInput, CommandFileDrivesAGameThroughPondering) {
 
 TEST_P(SearchInput, SourceTypedWhileThinkingIsHeardWhilePondering) {
   dir.write("reply.txt", "e7e5\nexit\n");
-  RunResult r =
-      run({{"notation coord", 0}, {"st 1", 0}, {"go", 0}, {"source reply.txt", 100, "Depth"}},
-          10000);
+  RunResult r = run(
+      {{"notation coord", 0}, {"st 1", 0}, {"go", 0}, {"source reply.txt", 100, "Depth"}}, 10000);
   EXPECT_FALSE(r.timed_out) << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
   // The pondering search after the first move hears the reply from the
