@@ -54,6 +54,19 @@ static int other_member(const SPLIT_POINT *sp) {
   return -1;
 }
 
+// Takes this process out of the record's members (the record's lock held):
+// returns how many members are left, with the lone remaining one in *alone
+// (-1 unless exactly one is left) and the record's serial in *serial.
+static int drop_member(SPLIT_POINT *sp, int *alone, int *serial) {
+  sp->member[board.process_id] = 0;
+  sp->update_pending[board.process_id] = 0;
+  int left = sp->member_count - 1;
+  sp->member_count = left;
+  *alone = left == 1 ? other_member(sp) : -1;
+  *serial = sp->serial;
+  return left;
+}
+
 static int idle_state(int state) {
   return state == SEARCH_WAIT || state == SEARCH_CHILD_RETURN || state == SEARCH_PARK;
 }
@@ -417,12 +430,8 @@ static void abandon_from(int first) {
     if (stack_index(own_frame(sp)) < first) break;
     smp_lock_take(&sp->lock);
     sp->closed = 1;
-    sp->member[board.process_id] = 0;
-    sp->update_pending[board.process_id] = 0;
-    int left = sp->member_count - 1;
-    sp->member_count = left;
-    int alone = left == 1 ? other_member(sp) : -1;
-    int serial = sp->serial;
+    int alone, serial;
+    int left = drop_member(sp, &alone, &serial);
     spin_unlock(&sp->lock);
     if (left <= 0) free_record(sp);
     if (alone >= 0) smp_message(alone, MESSAGE_UNSPLIT, serial);
@@ -451,12 +460,8 @@ static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
       break;
     }
     first = false;
-    sp->member[board.process_id] = 0;
-    sp->update_pending[board.process_id] = 0;
-    int left = sp->member_count - 1;
-    sp->member_count = left;
-    int alone = left == 1 ? other_member(sp) : -1;
-    int serial = sp->serial;
+    int alone, serial;
+    drop_member(sp, &alone, &serial);
     spin_unlock(&sp->lock);
     if (alone >= 0) smp_message(alone, MESSAGE_UNSPLIT, serial);
     pop_split();

@@ -109,14 +109,22 @@ int check_solutions(MOVE move, int depth) {
   return correct_length > 1;
 }
 
-void test_epd(const char *path) {
+// Opens a file of test positions and puts the engine in the testing state;
+// a file that cannot be opened is reported and gives nullptr.
+static FILE *open_test_file(const char *path) {
   FILE *f = fopen(path, "rt");
   if (!f) {
     perror(path);
-    return;
+    return nullptr;
   }
   input_buffer[0] = 0;
   engine_state = ENGINE_TESTING;
+  return f;
+}
+
+void test_epd(const char *path) {
+  FILE *f = open_test_file(path);
+  if (!f) return;
   static char line[CMD_LINE_SIZE], fen[CMD_LINE_SIZE], id[CMD_LINE_SIZE];
   id[0] = 0;
   int lines = 0, solved = 0;
@@ -163,13 +171,8 @@ void test_epd(const char *path) {
 }
 
 void test_eval(const char *path) {
-  FILE *f = fopen(path, "rt");
-  if (!f) {
-    perror(path);
-    return;
-  }
-  input_buffer[0] = 0;
-  engine_state = ENGINE_TESTING;
+  FILE *f = open_test_file(path);
+  if (!f) return;
   static char line[CMD_LINE_SIZE], fen[CMD_LINE_SIZE], id[CMD_LINE_SIZE];
   id[0] = 0;
   int lines = 0, successes = 0;
