@@ -151,28 +151,37 @@ void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quies
   VALUE v = hash_value_to_table(value, frame->ply);
   HASH_ENTRY *bucket = bucket_of(quiescence);
   HASHKEY key = board.hashkey;
-  HASH_ENTRY *slot;
-  if (entry_matches(&bucket[0], key) || entry_matches(&bucket[1], key)) {
-    slot = entry_matches(&bucket[0], key) ? &bucket[0] : &bucket[1];
-    if (entry_depth(entry_data(slot)) > frame->depth) return;
+  // Decisions are taken on one read of each entry: another process may
+  // rewrite the bucket meanwhile.
+  HASH_ENTRY copy[2] = {snapshot(&bucket[0]), snapshot(&bucket[1])};
+  int index;
+  const int same = entry_matches(&copy[0], key) || entry_matches(&copy[1], key);
+  if (same) {
+    index = entry_matches(&copy[0], key) ? 0 : 1;
+    if (entry_depth(entry_data(&copy[index])) > frame->depth) return;
   } else {
-    uint64_t d0 = entry_data(&bucket[0]), d1 = entry_data(&bucket[1]);
+    uint64_t d0 = entry_data(&copy[0]), d1 = entry_data(&copy[1]);
     int score0 = entry_depth(d0) - 8 * age_difference(entry_age(d0));
     int score1 = entry_depth(d1) - 8 * age_difference(entry_age(d1));
-    slot = score1 < score0 ? &bucket[1] : &bucket[0];
+    index = score1 < score0 ? 1 : 0;
   }
-  uint64_t old = entry_data(slot);
+  HASH_ENTRY *slot = &bucket[index];
+  const HASH_ENTRY *was = &copy[index];
+  uint64_t old = entry_data(was);
   // A result of the current search that is exact is worth more than any bound.
   if (entry_type(old) == HASH_EXACT && age_difference(entry_age(old)) == 0 && type != HASH_EXACT)
     return;
   if (!quiescence) {
-    int empty = (slot->check_lo == 0 && slot->check_hi == 0) &&
-                ((slot->data_lo == 0 && slot->data_hi == 0) ||
-                 (slot->data_lo == CLEARED_LO && slot->data_hi == CLEARED_HI));
+    int empty = (was->check_lo == 0 && was->check_hi == 0) &&
+                ((was->data_lo == 0 && was->data_hi == 0) ||
+                 (was->data_lo == CLEARED_LO && was->data_hi == CLEARED_HI));
     if (empty) hash_entries_full++;
   }
+  // A store without a move keeps the move the entry had for this position;
+  // the move of a slot taken over from another position belongs to that
+  // position and is dropped.
   MOVE m = MOVE_BITS(move);
-  if (m == 0) m = entry_move(old);
+  if (m == 0 && same) m = entry_move(old);
   uint64_t d = ((uint64_t)(frame->depth & 511) << DEPTH_SHIFT) |
                ((uint64_t)(search_age & 255) << AGE_SHIFT) | ((uint64_t)(type & 3) << TYPE_SHIFT) |
                ((uint64_t)(frame->threat ? 1 : 0) << THREAT_SHIFT) |

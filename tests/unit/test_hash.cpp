@@ -141,6 +141,23 @@ TEST_F(Hash, DeeperEntryIsNeverOverwrittenBySameKey) {
   EXPECT_EQ(f.hash_move, M1);
 }
 
+// A slot taken over from another position must not hand that position's
+// move out under the new key, in either table.
+TEST_F(Hash, StoreWithoutMoveInAnotherPositionsSlotHasNoMove) {
+  for (int q = 0; q <= 1; q++) {
+    hash_clear();
+    store(K1, 4, 10, HASH_LOWER, M1, 0, q);
+    store(K2, 8, 10, HASH_LOWER, M2, 0, q);
+    store(K3, 12, 10, HASH_UPPER, 0, 0, q);  // replaces the shallower K1
+    SEARCH_BLOCK &f = at(K3, 0);
+    hash_probe(&f, q);
+    EXPECT_TRUE(found(K3, q)) << "quiescence table " << q;
+    EXPECT_EQ(f.hash_move, 0u) << "quiescence table " << q;
+    EXPECT_TRUE(found(K2, q));
+    EXPECT_EQ(frame.hash_move, M2);
+  }
+}
+
 TEST_F(Hash, CurrentExactEntryKeptAgainstBoundsUntilLaterSearch) {
   store(K1, 4, 10, HASH_EXACT, M1);  // slot 0
   store(K2, 4, 20, HASH_EXACT, M2);  // slot 1: the empty slot scores lower
