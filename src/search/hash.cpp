@@ -124,6 +124,11 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
     hash_hits++;
   frame->hash_move = entry_move(d);
   if (entry_depth(d) < frame->depth) return 0;
+  // A node of the principal variation (searched with an open window) takes
+  // only the move: a cutoff or a narrowed window there would leave the
+  // line to the root without its tail, and the root needs the whole line
+  // for the move it plays and the reply it ponders on.
+  if (!quiescence && frame->beta - frame->alpha > 1) return 0;
   VALUE v = hash_value_from_table(entry_value(d), frame->ply);
   int cutoff;
   switch (entry_type(d)) {

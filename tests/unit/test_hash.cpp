@@ -67,7 +67,7 @@ TEST(HashValues, MateAndKnownWinAdjustment) {
 TEST_F(Hash, MateScoreStoredAtPly4ReadAtPly2) {
   store(K1, 8, MATE - 9, HASH_EXACT, M1, 4);
   uint64_t cutoffs = hash_cutoffs;
-  SEARCH_BLOCK &f = at(K1, 8, 2);
+  SEARCH_BLOCK &f = at(K1, 8, 2, -100, -99);
   EXPECT_EQ(hash_probe(&f, 0), 1);
   EXPECT_EQ(f.alpha, MATE - 7);
   EXPECT_EQ(f.hash_move, M1);
@@ -95,6 +95,8 @@ TEST_F(Hash, EntryLayoutAndCheckWords) {
   EXPECT_EQ(qsearch_hash_table[0].data_lo & 511, 511u);
 }
 
+// The quiescence table narrows any window; the main table does so only
+// outside the principal variation (next test).
 TEST_F(Hash, BoundsNarrowTheWindowOrCutOff) {
   struct {
     int type;
@@ -112,11 +114,42 @@ TEST_F(Hash, BoundsNarrowTheWindowOrCutOff) {
   };
   for (auto &c : cases) {
     hash_clear();
-    store(K1, 8, c.stored, c.type, M1);
+    store(K1, 8, c.stored, c.type, M1, 0, 1);
     SEARCH_BLOCK &f = at(K1, 8, 0, c.alpha, c.beta);
-    EXPECT_EQ(hash_probe(&f, 0), c.cutoff) << c.type << " " << c.stored;
+    EXPECT_EQ(hash_probe(&f, 1), c.cutoff) << c.type << " " << c.stored;
     EXPECT_EQ(f.alpha, c.new_alpha) << c.type << " " << c.stored;
     EXPECT_EQ(f.beta, c.new_beta) << c.type << " " << c.stored;
+  }
+}
+
+// A main-table entry cuts off a node searched with a null window; a node
+// of the principal variation (an open window) takes only its move, so that
+// its line reaches the root whole.
+TEST_F(Hash, MainTableCutsOffOnlyOutsideThePrincipalVariation) {
+  struct {
+    int type;
+    VALUE stored;
+    VALUE alpha;
+    int cutoff;  // with the null window alpha, alpha + 1
+    VALUE new_alpha;
+  } cases[] = {
+      {HASH_UPPER, -50, -20, 1, -20}, {HASH_UPPER, 30, -20, 0, -20},
+      {HASH_LOWER, 120, 100, 1, 120}, {HASH_LOWER, -30, -20, 0, -20},
+      {HASH_EXACT, 7, -20, 1, 7},
+  };
+  for (auto &c : cases) {
+    hash_clear();
+    store(K1, 8, c.stored, c.type, M1);
+    SEARCH_BLOCK &f = at(K1, 8, 0, c.alpha, (VALUE)(c.alpha + 1));
+    uint64_t cutoffs = hash_cutoffs;
+    EXPECT_EQ(hash_probe(&f, 0), c.cutoff) << c.type << " " << c.stored;
+    EXPECT_EQ(f.alpha, c.new_alpha) << c.type << " " << c.stored;
+    EXPECT_EQ(hash_cutoffs, cutoffs + (uint64_t)c.cutoff);
+    SEARCH_BLOCK &g = at(K1, 8, 0, -100, 100);
+    EXPECT_EQ(hash_probe(&g, 0), 0) << c.type << " " << c.stored;
+    EXPECT_EQ(g.hash_move, M1);
+    EXPECT_EQ(g.alpha, -100);
+    EXPECT_EQ(g.beta, 100);
   }
 }
 
@@ -135,8 +168,8 @@ TEST_F(Hash, ShallowEntryGivesMoveButNoCutoff) {
 TEST_F(Hash, DeeperEntryIsNeverOverwrittenBySameKey) {
   store(K1, 12, 40, HASH_LOWER, M1);
   store(K1, 8, 90, HASH_EXACT, M2);
-  SEARCH_BLOCK &f = at(K1, 12, 0, -100, 100);
-  EXPECT_EQ(hash_probe(&f, 0), 0);
+  SEARCH_BLOCK &f = at(K1, 12, 0, 30, 31);
+  EXPECT_EQ(hash_probe(&f, 0), 1);
   EXPECT_EQ(f.alpha, 40) << "the deeper lower bound is still there";
   EXPECT_EQ(f.hash_move, M1);
 }
@@ -167,7 +200,7 @@ TEST_F(Hash, CurrentExactEntryKeptAgainstBoundsUntilLaterSearch) {
   EXPECT_TRUE(found(K2));
   // A bound of the same position does not replace it either.
   store(K1, 4, 99, HASH_UPPER, M2);
-  SEARCH_BLOCK &f = at(K1, 4, 0, -100, 100);
+  SEARCH_BLOCK &f = at(K1, 4, 0, -100, -99);
   EXPECT_EQ(hash_probe(&f, 0), 1);
   EXPECT_EQ(f.alpha, 10);
   // In the next search both entries have aged: slot 0 is replaced.
@@ -198,7 +231,7 @@ TEST_F(Hash, ReplacementPrefersShallowAndOldEntries) {
 TEST_F(Hash, StoreWithoutMoveKeepsOldMove) {
   store(K1, 4, 10, HASH_LOWER, M1);
   store(K1, 8, 20, HASH_LOWER, 0);
-  SEARCH_BLOCK &f = at(K1, 8, 0, -100, 100);
+  SEARCH_BLOCK &f = at(K1, 8, 0, 0, 1);
   hash_probe(&f, 0);
   EXPECT_EQ(f.alpha, 20);
   EXPECT_EQ(f.hash_move, M1);

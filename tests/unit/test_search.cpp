@@ -263,9 +263,9 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     uint64_t nodes;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "d2d4", 13790},
-      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d8b6", 26523},
-      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 143623},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "d2d4", 13803},
+      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d8b6", 26620},
+      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 171664},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);
