@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz
+.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz
 
 all: build
 
@@ -87,6 +87,18 @@ perft-bench: $(BUILD)/Makefile
 # processes over 24 middlegame positions (a few minutes; not a test).
 smp-speedup: build
 	python3 scripts/smp-speedup.py --engine $(BUILD)/kova
+
+# Hundreds of parallel searches (the benchmark's and played games'
+# positions with 2, 3 and 4 processes, part of them beside a CPU hog);
+# prints how many ran and how many did not end (not a test: several
+# minutes).
+smp-stress: build
+	python3 scripts/smp-stress.py --engine $(BUILD)/kova
+
+# The benchmark in kova (four processes) and kova-single, in turn, and the
+# ratio of their times.
+smp-bench: build
+	scripts/smp-bench.sh $(BUILD)
 
 # Apply the source style (.clang-format) to every source and test file.
 format:

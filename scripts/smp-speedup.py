@@ -7,6 +7,7 @@ node rate against one process: median and geometric mean over the
 positions, plus the search overhead (extra nodes) and the idle share.
 
 usage: smp-speedup.py [--engine build/kova] [--depth-offset N] [--processes 1,2,3,4]
+                      [--positions N] [--bench] [--repeat N] [--command CMD] [--each]
 """
 import argparse
 import math
@@ -18,90 +19,88 @@ import sys
 import tempfile
 import time
 
-# (FEN, depth in plies): the benchmark's middlegame positions and positions
-# from played games, each taking about a second with one process.
-POSITIONS = [
-    ("r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq -", 12),
-    ("rnbqk2r/pp2ppbp/3p1np1/8/3NP3/2N5/PPP1BPPP/R1BQK2R w KQkq -", 11),
-    ("4q1kr/p6p/1prQPppB/4n3/4P3/2P5/PP2B2P/R5K1 w - -", 12),
-    ("2Q2bk1/5pp1/p3p2p/q1p1P2P/1pP5/1P2B1P1/P4PK1/8 w - -", 14),
-    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 10),
-    ("r1bq1rk1/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N1P/PP1P1PP1/RNBQR1K1 b - -", 12),
-    ("r1bq1rk1/pp1nbppp/2p1pn2/3p2B1/2PP4/2NBPN2/PP3PPP/R2QK2R w KQ -", 11),
-    ("r2q1rk1/pp2ppbp/2np1np1/8/3NP1b1/2N1BP2/PPPQ2PP/R3KB1R w KQ -", 11),
-    ("r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/2KR3R w - -", 11),
-    ("r2qr1k1/1p1nbppp/p1pp1n2/4p3/2P1P3/1PN2N1P/PB1PQPP1/R4RK1 w - -", 11),
-    ("r1bqr1k1/pp1nbppp/2p2n2/3p2B1/3P4/2NBP3/PPQ1NPPP/R3K2R w KQ -", 11),
-    ("2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - -", 11),
-    ("r1b1k2r/ppq1bppp/2nppn2/8/3NP3/2N1B3/PPPQBPPP/R3K2R w KQkq -", 11),
-    ("rnbq1rk1/ppp1ppbp/3p1np1/8/2PPP3/2N2N2/PP2BPPP/R1BQK2R b KQ -", 12),
-    ("r3r1k1/pp3pbp/1qp3p1/2B5/2BP2b1/Q1n2N2/P4PPP/3R1K1R w - -", 11),
-    ("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - -", 12),
-    ("r2q1rk1/pb1nbppp/1p2pn2/2pp4/3P4/1P1BPN2/PB1N1PPP/R2Q1RK1 w - -", 11),
-    ("2kr3r/pppq1ppp/2n1bn2/2b1p3/4P3/2NP1N2/PPPBBPPP/R2QK2R w KQ -", 11),
-    ("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -", 10),
-    ("rn1qkb1r/pp2pppp/2p2n2/5b2/P1pP4/2N2N2/1P2PPPP/R1BQKB1R w KQkq -", 11),
-    ("r2qkb1r/pp1n1ppp/2p1pn2/3p1b2/2PP4/1QN1PN2/PP3PPP/R1B1KB1R w KQkq -", 11),
-    ("3r1rk1/p4ppp/1qp1bn2/2b1p3/4P3/1BN2Q1P/PPP2PP1/R1B2RK1 w - -", 11),
-    ("r1r3k1/1p1qbppp/p1n1pn2/3p4/3P4/P1NBPN2/1PQ2PPP/2R2RK1 w - -", 11),
-    ("5rk1/pp2qppp/2n1p3/2bp4/8/2P1PN2/PPQ2PPP/3R1RK1 w - -", 12),
-]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from smp_positions import BENCH_POSITIONS, GAME_POSITIONS as POSITIONS  # noqa: E402
 
 
-def run_engine(engine, processes, positions, depth_offset):
-    """Searches every position once; returns (time ms, nodes, idle ms) each."""
-    workdir = tempfile.mkdtemp(prefix="kova_speedup_")
-    proc = subprocess.Popen(
-        [os.path.abspath(engine)], cwd=workdir, stdin=subprocess.PIPE,
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+class Engine:
+    """One engine with a given process count, kept open for every search."""
 
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
+    def __init__(self, engine, processes, setup=()):
+        self.processes = processes
+        self.workdir = tempfile.mkdtemp(prefix="kova_speedup_")
+        self.proc = subprocess.Popen(
+            [os.path.abspath(engine)], cwd=self.workdir, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        for command in ["mp %d" % processes, "easy", "notation coord", "post"] + list(setup):
+            self.send(command)
 
-    def read_until(pattern):
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def read_until(self, pattern):
         while True:
-            line = proc.stdout.readline()
+            line = self.proc.stdout.readline()
             if not line:
                 raise RuntimeError("engine ended early")
             m = re.search(pattern, line)
             if m:
                 return m
 
-    results = []
+    def search(self, fen, depth):
+        """Searches one position from an empty table; (time ms, nodes, idle ms)."""
+        self.send("new")
+        self.send("easy")
+        self.send("setboard " + fen)
+        self.send("sd %d" % depth)
+        self.send("go")
+        m = self.read_until(r"^search: nodes=(\d+) .* time=(\S+) ")
+        nodes = int(m.group(1))
+        ms = int(round(seconds(m.group(2)) * 1000))
+        idle = 0
+        if self.processes > 1:
+            m = self.read_until(r"^smp: .*idle=(\S+) ")
+            idle = int(round(seconds(m.group(1)) * 1000))
+        return (max(ms, 1), nodes, idle)
+
+    def close(self):
+        try:
+            self.send("exit")
+            self.proc.wait(timeout=30)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            subprocess.run(["rm", "-rf", self.workdir])
+
+
+def seconds(text):
+    """The engine's time text (s.fff, m:ss.fff, ...) in seconds."""
+    total = 0.0
+    for part in text.split(":"):
+        total = total * 60 + float(part)
+    return total
+
+
+def run_all(engine, counts, positions, depth_offset, setup, repeat):
+    """Every position with every process count in turn, so that a change in
+    the machine's load falls on all counts alike; with repeat > 1 the median
+    time of the repeats. Returns {count: [(time ms, nodes, idle ms)]}."""
+    engines = {n: Engine(engine, n, setup) for n in counts}
+    runs = {n: [] for n in counts}
     try:
-        for command in ("mp %d" % processes, "easy", "notation coord", "post"):
-            send(command)
         for fen, depth in positions:
-            send("new")
-            send("easy")
-            send("setboard " + fen)
-            send("sd %d" % max(1, depth + depth_offset))
-            send("go")
-            m = read_until(r"^search: nodes=(\d+) .* time=(\S+) ")
-            nodes = int(m.group(1))
-            t = m.group(2)
-            ms = 0
-            for part in t.split(":"):
-                ms = ms * 60 + float(part)
-            ms = int(round(ms * 1000))
-            idle = 0
-            if processes > 1:
-                m = read_until(r"^smp: .*idle=(\S+) ")
-                idle_text = m.group(1)
-                secs = 0.0
-                for part in idle_text.split(":"):
-                    secs = secs * 60 + float(part)
-                idle = int(round(secs * 1000))
-            results.append((max(ms, 1), nodes, idle))
-        send("exit")
-        proc.wait(timeout=30)
+            tries = {n: [] for n in counts}
+            for _ in range(repeat):
+                for n in counts:
+                    tries[n].append(engines[n].search(fen, max(1, depth + depth_offset)))
+            for n in counts:
+                runs[n].append(sorted(tries[n])[len(tries[n]) // 2])
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        subprocess.run(["rm", "-rf", workdir])
-    return results
+        for e in engines.values():
+            e.close()
+    return runs
 
 
 def geomean(values):
@@ -114,18 +113,29 @@ def main():
     parser.add_argument("--depth-offset", type=int, default=0)
     parser.add_argument("--processes", default="1,2,3,4")
     parser.add_argument("--positions", type=int, default=len(POSITIONS))
+    parser.add_argument("--bench", action="store_true",
+                        help="the search benchmark's positions instead")
+    parser.add_argument("--command", action="append", default=[],
+                        help="a command sent at start, e.g. 'hash trans 64M' (repeatable)")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="search each position this often, taking the median time")
+    parser.add_argument("--each", action="store_true", help="print every position's figures")
     args = parser.parse_args()
     counts = [int(c) for c in args.processes.split(",")]
-    positions = POSITIONS[: args.positions]
+    positions = (BENCH_POSITIONS if args.bench else POSITIONS)[: args.positions]
     print("cores: %d, positions: %d" % (os.cpu_count(), len(positions)))
-    runs = {}
+    start = time.time()
+    runs = run_all(args.engine, counts, positions, args.depth_offset, args.command, args.repeat)
     for n in counts:
-        start = time.time()
-        runs[n] = run_engine(args.engine, n, positions, args.depth_offset)
         total = sum(r[0] for r in runs[n]) / 1000.0
-        print("mp %d: total search time %.1f s (%.0f s wall)" % (n, total, time.time() - start))
-        sys.stdout.flush()
+        print("mp %d: total search time %.1f s" % (n, total))
+    print("(%.0f s wall)" % (time.time() - start))
     base = runs[counts[0]]
+    if args.each:
+        print()
+        for i, (fen, depth) in enumerate(positions):
+            print("%-70s %2d" % (fen, depth + args.depth_offset) + "".join(
+                "  mp%d %7.2fs %9d" % (n, runs[n][i][0] / 1000.0, runs[n][i][1]) for n in counts))
     print()
     print("%-3s %10s %10s %10s %10s %10s %10s %8s" % (
         "mp", "speedup", "(geomean)", "nps", "(geomean)", "nodes", "(geomean)", "idle"))

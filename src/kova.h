@@ -494,6 +494,10 @@ enum {
   MESSAGE_STOP = 5,
   MESSAGE_PARK = 6,
 };
+// Why a split point takes no new member: its moves are all handed out
+// (the node still needs every member's result), or its node is done with
+// (failed high, abandoned, stopped or taken back).
+enum { SPLIT_OPEN = 0, SPLIT_EXHAUSTED = 1, SPLIT_DONE = 2 };
 enum {
   REQUEST_SETUP = 1,
   REQUEST_START = 2,
@@ -562,6 +566,9 @@ struct SMP_DATA {
   MOVE root_result_pv[MAX_PLY];
   LOCK smp_lock;
   LOCK print_lock;
+  // Per process: waiting for work in this search. On a line of its own,
+  // read by busy processes at the nodes they could share.
+  alignas(64) volatile int waiting[MAX_PROCESSES];
 };
 
 extern int process_count;
@@ -610,6 +617,9 @@ void smp_copy_to(SPLIT_POINT *record, GAME_ENTRY *position, SEARCH_BLOCK *frame)
 int smp_copy_from(SPLIT_POINT *record);
 void answer_split_request(SEARCH_BLOCK *top);
 SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top);
+// The smallest remaining depth (quarter plies) at which a node is shared.
+extern int split_min_depth;
+void offer_split(SEARCH_BLOCK *frame);
 SEARCH_BLOCK *search_child_return(SEARCH_BLOCK *top);
 SEARCH_BLOCK *search_park(SEARCH_BLOCK *top);
 SEARCH_BLOCK *smp_master_stop(SEARCH_BLOCK *top);

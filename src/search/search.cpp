@@ -258,6 +258,9 @@ search_iid:
 
 move_loop:
 #ifndef KOVA_SINGLE
+  // Once its first move is searched, a deep enough node may be shared with
+  // a process waiting for work.
+  if (sb->moves && sb->depth >= split_min_depth && process_count > 1) offer_split(sb);
   // A split-point frame selects from the shared list, under its lock.
   if (sb->ply == *board.split_ply_top) {
     move_list_get(sb);

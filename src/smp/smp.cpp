@@ -90,6 +90,7 @@ static void mark_dead(int process) {
   if (b->dead) return;
   b->is_idle = 1;
   b->parked = 1;
+  smp_data->waiting[process] = 0;
   smp_fence();
   b->dead = 1;
   // Whoever waits for an answer or for the end of this search gives up.
@@ -331,6 +332,7 @@ void handle_messages(SEARCH_BLOCK **top) {
         if ((*top)->state != SEARCH_PARK) *top = stop(*top);
         (*top)->state = SEARCH_PARK;
         smp_self->is_idle = 1;
+        smp_data->waiting[board.process_id] = 0;
         smp_fence();
         smp_self->parked = 1;
         break;
@@ -372,6 +374,7 @@ static void reset_shared_state() {
     }
     spin_unlock(&b->request_lock);
   }
+  for (int j = 0; j < MAX_PROCESSES; j++) smp_data->waiting[j] = 0;
   smp_data->active_splits = 0;
   smp_data->root_result_posted = 0;
   smp_data->smp_lock = 0;

@@ -109,10 +109,9 @@ int find_split_point() {
       if (f->state == QSEARCH_START || f->state == QSEARCH_1 || f->moves == 0) continue;
       // Only a node inside its move loop can be shared.
       if (f->state < SEARCH_JOIN || f->state > SEARCH_4 || f->ply < 1) continue;
-      // A node expected to fail high, or one searched with a null window,
-      // mostly cuts off with its first move; one that has not done so after
-      // two is a safer place to share.
-      if ((f->node_type == NODE_CUT || f->alpha + 1 == f->beta) && f->moves < 2) continue;
+      // Young brothers wait: a node is shared only once its first move has
+      // returned, which decides most often whether the others are needed.
+      if (f->moves < 2) continue;
       float g = (f->node_type == NODE_CUT ? 4.0f : 3.0f) - 0.1f * (float)f->moves;
       float d = (float)f->depth;
       float l;
@@ -294,8 +293,10 @@ SEARCH_BLOCK *attach(int index) {
     spin_unlock(&sp->lock);
     return nullptr;
   }
-  // The split points below it on the owner's stack must all be open too:
-  // the new member becomes a member of each.
+  // The split points below it on the owner's stack must all still need
+  // their members' results: the new member becomes a member of each. One
+  // whose moves are only all handed out does; one whose node is done with,
+  // or whose bound already reached its beta, does not.
   SPLIT_POINT *const *stack = sp->image.split_stack;
   const int depth = (int)(sp->image.split_top - sp->image.split_stack);
   int locked = depth;  // stack[locked..depth] are held
@@ -304,7 +305,8 @@ SEARCH_BLOCK *attach(int index) {
     SPLIT_POINT *o = stack[k];
     smp_lock_take(&o->lock);
     locked = k;
-    if (!o->active || o->closed || o->member[me]) {
+    if (!o->active || o->closed == SPLIT_DONE || o->member[me] ||
+        o->split_frame->alpha >= o->split_frame->beta) {
       ok = false;
       break;
     }
@@ -329,6 +331,7 @@ SEARCH_BLOCK *attach(int index) {
     spin_unlock(&o->lock);
   }
   smp_self->is_idle = 0;
+  smp_data->waiting[me] = 0;
   smp_stop_idle_clock();
   return own_frame(sp);
 }
@@ -413,7 +416,7 @@ static int take_back(SPLIT_POINT *target, SEARCH_BLOCK *top) {
     }
     sp->member[board.process_id] = 0;
     sp->member_count = 0;
-    sp->closed = 1;
+    sp->closed = SPLIT_DONE;
     spin_unlock(&sp->lock);
     free_record(sp);
     pop_split();
@@ -429,7 +432,7 @@ static void abandon_from(int first) {
     SPLIT_POINT *sp = *board.split_top;
     if (stack_index(own_frame(sp)) < first) break;
     smp_lock_take(&sp->lock);
-    sp->closed = 1;
+    sp->closed = SPLIT_DONE;
     int alone, serial;
     int left = drop_member(sp, &alone, &serial);
     spin_unlock(&sp->lock);
@@ -443,26 +446,37 @@ static void abandon_from(int first) {
 // moves are handed out, or it failed high). The last member takes the node
 // back and goes on with it; any other member leaves it and every split
 // point below it, and goes idle.
+//
+// The whole chain is locked, innermost first, before anything is left: a
+// member that finished the inner node while this process was between two
+// records could otherwise climb to an outer node, find it exhausted and
+// leave it because this process was still counted there, and then this
+// process would find itself alone in a node whose frames it no longer
+// holds, and nobody would finish that node.
 static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
-  bool first = true;
+  SPLIT_POINT **inner = board.split_top;
+  if (inner == board.split_stack) return go_idle();
+  for (SPLIT_POINT **p = inner; p > board.split_stack; p--) smp_lock_take(&(*p)->lock);
+  SPLIT_POINT *sp = *inner;
+  // Only the node this process is done with closes; an outer node may
+  // still have moves for others to join.
+  if (sp->closed == SPLIT_OPEN) sp->closed = SPLIT_EXHAUSTED;
+  if (sp->member_count <= 1) {
+    for (SPLIT_POINT **p = inner; p > board.split_stack; p--) spin_unlock(&(*p)->lock);
+    // Closed and with no other member, the record cannot change before
+    // it is taken back.
+    if (take_back(sp, top)) return top;
+    abandon_from(0);
+    return go_idle();
+  }
+  // Whoever works in the inner node works in every outer one too, so each
+  // record of the chain keeps at least one member after this one leaves.
   while (board.split_top > board.split_stack) {
-    SPLIT_POINT *sp = *board.split_top;
-    smp_lock_take(&sp->lock);
-    // Only the node this process is done with closes; an outer node may
-    // still have moves for others to join.
-    if (first) sp->closed = 1;
-    if (sp->member_count <= 1) {
-      spin_unlock(&sp->lock);
-      if (first && take_back(sp, top)) return top;
-      // An outer node whose frames went to the members of an inner one:
-      // nobody needs it any more.
-      abandon_from(0);
-      break;
-    }
-    first = false;
+    SPLIT_POINT *o = *board.split_top;
     int alone, serial;
-    drop_member(sp, &alone, &serial);
-    spin_unlock(&sp->lock);
+    int left = drop_member(o, &alone, &serial);
+    spin_unlock(&o->lock);
+    if (left <= 0) free_record(o);
     if (alone >= 0) smp_message(alone, MESSAGE_UNSPLIT, serial);
     pop_split();
   }
@@ -488,7 +502,7 @@ SEARCH_BLOCK *merge(SEARCH_BLOCK *frame) {
     spin_unlock(&sp->lock);
     return frame;
   }
-  sp->closed = 1;
+  sp->closed = SPLIT_DONE;
   smp_lock_take(&smp_data->smp_lock);
   smp_data->stop_count = smp_data->stop_count + 1;
   spin_unlock(&smp_data->smp_lock);
@@ -544,7 +558,7 @@ SEARCH_BLOCK *update(SEARCH_BLOCK *top, int serial) {
 SEARCH_BLOCK *detach(SEARCH_BLOCK *frame) {
   SPLIT_POINT *sp = *board.split_top;
   smp_lock_take(&sp->lock);
-  sp->closed = 1;
+  if (sp->closed == SPLIT_OPEN) sp->closed = SPLIT_EXHAUSTED;
   spin_unlock(&sp->lock);
   return leave(frame);
 }
@@ -561,6 +575,23 @@ SEARCH_BLOCK *stop(SEARCH_BLOCK *top) {
   return go_idle();
 }
 
+// A busy process shares the node it is about to take its next move from
+// when another process waits for work, instead of waiting to be asked: the
+// waiting process joins at once. The caller offers only nodes deep enough
+// to be worth the copy and whose first move has been searched (a node's
+// first move decides most often whether the others are needed at all).
+int split_min_depth = 16;
+
+void offer_split(SEARCH_BLOCK *frame) {
+  if (frame->ply == *board.split_ply_top || smp_data->stop_flag) return;
+  if (frame->phase == PHASE_PICK && frame->next >= frame->last) return;
+  const int me = board.process_id;
+  bool wanted = false;
+  for (int j = 0; j < process_count; j++)
+    if (j != me && smp_data->waiting[j]) wanted = true;
+  if (wanted) split(frame, frame->ply, (int)frame->id);
+}
+
 // ---------------------------------------------------------------------------
 // The parallel states of the node search
 // ---------------------------------------------------------------------------
@@ -575,9 +606,14 @@ static void discard_snapshots() {
 
 SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   if ((++wait_passes & 0xFFFF) == 0 && board.process_id != 0) smp_check_master();
-  // After a stop nothing is joined or asked for until the next search.
-  if (smp_data->stop_flag) return top;
   const int me = board.process_id;
+  // After a stop nothing is joined or asked for until the next search.
+  if (smp_data->stop_flag) {
+    smp_data->waiting[me] = 0;
+    return top;
+  }
+  // Busy processes share their next node with a waiting one.
+  smp_data->waiting[me] = 1;
   const int was_idle = smp_self->is_idle;
   smp_self->is_idle = 1;
   if (smp_data->active_splits > 0) {
@@ -665,6 +701,7 @@ SEARCH_BLOCK *smp_master_stop(SEARCH_BLOCK *top) {
 }
 
 VALUE smp_take_root_result() {
+  smp_data->waiting[0] = 0;
   abandon_from(0);
   smp_unwind_to_root();
   smp_stop_idle_clock();

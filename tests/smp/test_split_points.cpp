@@ -167,6 +167,46 @@ TEST_F(SplitPoints, NoSplitBeyondSixteen) {
   EXPECT_EQ(*board.split_ply_top, -1);
 }
 
+// A busy process shares the node it is at only when someone waits for work;
+// the waiting process may then join a node below a split point whose moves
+// are all handed out, but not below one whose node is done with.
+TEST_F(SplitPoints, ANodeIsOfferedToAWaitingProcessAndJoinedBelowAnExhaustedOne) {
+  master_in_node();
+  master_back_at_node();
+  offer_split(&s[1]);
+  EXPECT_EQ(data.split_count, 0) << "nobody waits";
+  data.waiting[2] = 1;
+  offer_split(&s[1]);
+  ASSERT_EQ(data.split_count, 1);
+  ASSERT_EQ(*board.split_ply_top, 1);
+  SPLIT_POINT *outer = *board.split_top;
+
+  // The master goes on at ply 2: one move searched there.
+  MOVE m = next_shared_move();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(make_move(m));
+  s[1].move = m;
+  s[1].move_made = 1;
+  search_call(&s[1], 0, 20, 2, -100, 100, s[1].last, NODE_PV, SEARCH_3);
+  s[2].checkers = check_squares();
+  ASSERT_TRUE(select_move(&s[2]));
+  s[2].moves = 1;
+  s[2].state = SEARCH_3;
+  offer_split(&s[2]);
+  ASSERT_EQ(data.split_count, 2);
+  int inner = (int)(*board.split_top - records);
+
+  as(2);
+  outer->closed = SPLIT_DONE;
+  EXPECT_EQ(attach(inner), nullptr);
+  outer->closed = SPLIT_EXHAUSTED;
+  SEARCH_BLOCK *f = attach(inner);
+  ASSERT_EQ(f, &board.search_stack[2]);
+  EXPECT_EQ(outer->member_count, 2);
+  EXPECT_EQ(records[inner].member_count, 2);
+  EXPECT_EQ(data.waiting[2], 0);
+}
+
 TEST_F(SplitPoints, MembersShareTheListAndTheLastOneFinishesTheNode) {
   SEARCH_BLOCK *top = master_in_node();
   int index = split(top, 1, s[1].id);

@@ -1,0 +1,144 @@
+#!/bin/sh
+# Plays one Kova program against another (two builds, or one build with
+# two settings) under xboard, from the openings of scripts/openings.pgn,
+# each opening twice with the colours reversed, on several xboard
+# instances at once, and prints the first engine's score with the Elo
+# difference and its 95% error bar.
+#
+#   scripts/match-kova.sh -a engine_a -b engine_b [-A ini_line] [-B ini_line]
+#                         [-g games] [-j parallel] [-t minutes:seconds]
+#                         [-i increment_seconds] [-c cores_per_game] [-o outdir]
+#
+# -A and -B give a start-up command for either side (written to the
+# Kova.ini of its working directory, for example "mp 1" or
+# "hash trans 64M"); they may be repeated. With -c, instance k runs on
+# cores k*c .. k*c+c-1 (taskset), so that parallel games do not share
+# processors. Defaults: 100 games, 4 at a time, 10 s + 0.1 s, output in
+# match-kova-out/.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/match-common.sh"
+
+engine_a=""
+engine_b=""
+ini_a=""
+ini_b=""
+games=100
+jobs=4
+tc=0:10
+inc=0.1
+cores=""
+outdir=match-kova-out
+while getopts a:b:A:B:g:j:t:i:c:o: option; do
+  case $option in
+    a) engine_a=$OPTARG ;;
+    b) engine_b=$OPTARG ;;
+    A) ini_a="$ini_a$OPTARG
+" ;;
+    B) ini_b="$ini_b$OPTARG
+" ;;
+    g) games=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    i) inc=$OPTARG ;;
+    c) cores=$OPTARG ;;
+    o) outdir=$OPTARG ;;
+    *) die "usage: $0 -a engine_a -b engine_b [-A ini] [-B ini] [-g games] [-j jobs] [-t tc] [-i inc] [-c cores] [-o outdir]" ;;
+  esac
+done
+need_tools
+[ -x "$engine_a" ] || die "$engine_a: no such program"
+[ -x "$engine_b" ] || die "$engine_b: no such program"
+engine_a=$(cd "$(dirname "$engine_a")" && pwd)/$(basename "$engine_a")
+engine_b=$(cd "$(dirname "$engine_b")" && pwd)/$(basename "$engine_b")
+mkdir -p "$outdir"
+outdir=$(cd "$outdir" && pwd)
+openings="$here/openings.pgn"
+
+# Games per instance, in pairs so that every opening is played with both
+# colours by the same instance.
+pairs=$(((games + 1) / 2))
+per_job=$(((pairs + jobs - 1) / jobs))
+echo "match: $engine_a vs $engine_b, $games games, $jobs at a time, $tc + $inc s"
+job=0
+first_pair=0
+while [ "$first_pair" -lt "$pairs" ]; do
+  n=$per_job
+  [ $((first_pair + n)) -gt "$pairs" ] && n=$((pairs - first_pair))
+  dir="$outdir/job$job"
+  rm -rf "$dir"
+  mkdir -p "$dir/a" "$dir/b" "$dir/home"
+  printf '%s' "$ini_a" > "$dir/a/Kova.ini"
+  printf '%s' "$ini_b" > "$dir/b/Kova.ini"
+  # This instance's openings, taken round the file.
+  python3 - "$openings" "$first_pair" "$n" > "$dir/openings.pgn" << 'PYEOF'
+import re
+import sys
+games = [g for g in re.split(r'(?=\[Event )', open(sys.argv[1]).read()) if g.strip()]
+first, n = int(sys.argv[2]), int(sys.argv[3])
+for k in range(n):
+    sys.stdout.write(games[(first + k) % len(games)].strip() + "\n\n")
+PYEOF
+  pin=""
+  if [ -n "$cores" ]; then
+    pin="taskset -c $((job * cores))-$((job * cores + cores - 1))"
+  fi
+  # shellcheck disable=SC2086
+  (HOME="$dir/home" $pin xvfb-run -a xboard \
+    -noGUI -popupExitMessage false -saveSettingsOnExit false \
+    -autoCallFlag true -testClaims true \
+    -firstComputerString "" -secondComputerString "" \
+    -debug -nameOfDebugFile "$dir/xboard-debug.txt" \
+    -sgf "$dir/games.pgn" -lgf "$dir/openings.pgn" -lgi -2 \
+    -fcp "$engine_a" -fd "$dir/a" -scp "$engine_b" -sd "$dir/b" \
+    -mg $((2 * n)) -tc "$tc" -inc "$inc" -xponder \
+    > "$dir/xboard-output.txt" 2>&1 || echo "job $job: xboard ended with status $?") &
+  job=$((job + 1))
+  first_pair=$((first_pair + n))
+done
+wait
+
+python3 - "$outdir" "$engine_a" << 'PYEOF'
+import glob
+import math
+import re
+import sys
+
+outdir = sys.argv[1]
+win = draw = loss = 0
+bad = []
+for path in sorted(glob.glob(outdir + "/job*/games.pgn")):
+    pgn = open(path, encoding="utf-8", errors="replace").read()
+    for number, game in enumerate((g for g in re.split(r'(?=\[Event )', pgn) if g.strip()), 1):
+        result = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M)).get("Result", "?")
+        # The first engine has White in the odd games of each instance.
+        a_white = number % 2 == 1
+        if result == "1/2-1/2":
+            draw += 1
+        elif result in ("1-0", "0-1"):
+            if (result == "1-0") == a_white:
+                win += 1
+            else:
+                loss += 1
+        else:
+            bad.append("%s game %d: %s" % (path, number, result))
+        ending = re.search(r'\{([^{}]*)\}\s*(1-0|0-1|1/2-1/2|\*)\s*$', game.strip())
+        if ending and re.search(r'illegal|forfeit|on time|crash|stall|disconnect|abort', ending.group(1), re.I):
+            bad.append("%s game %d: %s" % (path, number, ending.group(1)))
+n = win + draw + loss
+if n == 0:
+    print("no games")
+    sys.exit(1)
+score = (win + 0.5 * draw) / n
+# Elo from the score, and a 95% interval from the spread of the game results.
+def elo(p):
+    p = min(max(p, 1e-6), 1 - 1e-6)
+    return -400 * math.log10(1 / p - 1)
+var = (win * (1 - score) ** 2 + draw * (0.5 - score) ** 2 + loss * score ** 2) / n
+margin = 1.96 * math.sqrt(var / n)
+print("%s: +%d =%d -%d in %d games, %.1f%%, Elo %+.0f (95%%: %+.0f to %+.0f)" % (
+    sys.argv[2], win, draw, loss, n, 100 * score, elo(score), elo(score - margin), elo(score + margin)))
+for b in bad:
+    print("note: " + b)
+PYEOF
