@@ -151,15 +151,15 @@ void cmd_setoption() {
   if (same_text(name, "Clear Hash")) {
     hash_clear();
   } else if (same_text(name, "Hash")) {
-    if (spin_value(name, value, HASH_MB_MIN, HASH_MB_MAX, &n)) set_hash_mb(n);
+    if (spin_value("Hash", value, HASH_MB_MIN, HASH_MB_MAX, &n)) set_hash_mb(n);
   } else if (same_text(name, "MultiPV")) {
-    if (spin_value(name, value, 1, MULTIPV_MAX_LINES, &n)) multi_pv = n;
+    if (spin_value("MultiPV", value, 1, MULTIPV_MAX_LINES, &n)) multi_pv = n;
   } else if (same_text(name, "Ponder")) {
     // Pondering under UCI is the interface's "go ponder"; the option tells
     // the interface it may send it.
-    if (check_value(name, value, &n)) hard = n;
+    if (check_value("Ponder", value, &n)) hard = n;
   } else if (same_text(name, "OwnBook")) {
-    if (check_value(name, value, &n)) {
+    if (check_value("OwnBook", value, &n)) {
       own_book = n;
       apply_book_options();
     }
@@ -168,7 +168,7 @@ void cmd_setoption() {
     apply_book_options();
 #ifndef KOVA_SINGLE
   } else if (same_text(name, "Threads")) {
-    if (spin_value(name, value, 1, MAX_PROCESSES, &n) && n != process_count) initialize_smp(n);
+    if (spin_value("Threads", value, 1, MAX_PROCESSES, &n) && n != process_count) initialize_smp(n);
 #endif
   }
   // Unknown options are ignored, as interfaces expect.
