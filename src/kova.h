@@ -482,9 +482,9 @@ VALUE search_root_move(int depth, VALUE alpha, VALUE beta);
 
 // multipv.cpp: several best lines (MultiPV) and "go searchmoves"
 enum { MULTIPV_LIMIT = 16 };
-extern int multi_pv;                               // lines wanted; 1 = the normal search
-extern MOVE search_moves[ROOT_MOVE_LIST_SIZE];     // the root's moves, if restricted
-extern int search_move_count;                      // 0 = every legal move
+extern int multi_pv;                            // lines wanted; 1 = the normal search
+extern MOVE search_moves[ROOT_MOVE_LIST_SIZE];  // the root's moves, if restricted
+extern int search_move_count;                   // 0 = every legal move
 void prepare_root_moves();
 int multipv_count();  // lines this search finds (1 unless several were asked for)
 VALUE multipv_iteration(int iteration);

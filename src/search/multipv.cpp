@@ -44,7 +44,6 @@ int multipv_count() {
   return k < root_move_count ? k : root_move_count;
 }
 
-
 // The rank a move had in the last completed iteration, or the number of
 // lines for a move that had none.
 static int last_rank(MOVE m) {
@@ -148,8 +147,7 @@ int multipv_report(int depth, int force) {
     print_search_line(1, lines[0].line, depth, lines[0].score);
     return 1;
   }
-  for (int i = 0; i < line_count; i++)
-    print_uci_line(i + 1, lines[i].line, depth, lines[i].score);
+  for (int i = 0; i < line_count; i++) print_uci_line(i + 1, lines[i].line, depth, lines[i].score);
   return 1;
 }
 

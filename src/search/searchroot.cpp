@@ -153,8 +153,8 @@ void search_root() {
 
   // A book move is left as the first move of ply 0's line and ends the
   // search at once; analysis and pondering always search.
-  if (use_book && !search_move_count && engine_state != ENGINE_ANALYZING && engine_state != ENGINE_PONDERING &&
-      engine_state != ENGINE_INFINITE && book_probe())
+  if (use_book && !search_move_count && engine_state != ENGINE_ANALYZING &&
+      engine_state != ENGINE_PONDERING && engine_state != ENGINE_INFINITE && book_probe())
     return;
 
   // A search stopped before its first root move has finished must not hand
@@ -171,7 +171,8 @@ void search_root() {
   start_child_processors();
 #endif
 
-  if (post && protocol != PROTOCOL_UCI) print_console("Depth          Time     Score   PV (nodes)\n");
+  if (post && protocol != PROTOCOL_UCI)
+    print_console("Depth          Time     Score   PV (nodes)\n");
 
   // The end-of-iteration line last due, and whether the output limit held
   // it back.
@@ -220,8 +221,9 @@ void search_root() {
       }
     }
     sum_stats();
-    final_line_shown = multipv_count() > 1 ? multipv_report(current_depth, 0)
-                                           : display_search_line(1, board.pv[0], current_depth, best);
+    final_line_shown = multipv_count() > 1
+                           ? multipv_report(current_depth, 0)
+                           : display_search_line(1, board.pv[0], current_depth, best);
     final_line_score = best;
     final_line_depth = current_depth;
     if (stop_search()) break;
@@ -255,8 +257,7 @@ void search_root() {
     console_block_begin();  // xboard's analysis mode keeps them in the log
     print_statistics();
     console_block_end();
-  }
-  else if (ics_mode)
+  } else if (ics_mode)
     print_ics_line();
 
   answer_with_a_move();

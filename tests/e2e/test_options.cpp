@@ -223,8 +223,9 @@ TEST_P(Options, ClearHashForgetsTheLastSearch) {
 }
 
 TEST_P(Options, OwnBookPlaysFromTheBookFile) {
-  dir.write("games.pgn", "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n"
-                         "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n");
+  dir.write("games.pgn",
+            "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n"
+            "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n");
   RunResult made = run(lines({"bookc games.pgn book.bin 1 4 -1", "exit"}));
   ASSERT_TRUE(dir.exists("book.bin")) << made.out;
   RunResult r = run(uci_session({
@@ -254,9 +255,8 @@ TEST_P(Options, OwnBookPlaysFromTheBookFile) {
 // ------------------------------------------------ MultiPV and searchmoves
 
 TEST_P(Options, MultiPvShowsTheBestLinesWithDifferentMoves) {
-  RunResult r = run(uci_session({{"setoption name MultiPV value 3", 0},
-                                 {"position startpos", 0},
-                                 {"go depth 9", 0}}));
+  RunResult r = run(uci_session(
+      {{"setoption name MultiPV value 3", 0}, {"position startpos", 0}, {"go depth 9", 0}}));
   std::vector<Info> all = infos(r.out);
   std::vector<Info> deepest;
   for (const Info &i : all)
@@ -339,9 +339,8 @@ TEST_P(Options, UciStreamHoldsOnlyUciLines) {
 }
 
 TEST_P(Options, XboardStreamHoldsOnlyXboardLines) {
-  std::vector<InputStep> input = {{"xboard", 0},   {"protover 2", 0}, {"new", 0},
-                                  {"memory 8", 0}, {"post", 0},       {"level 0 1 0", 0},
-                                  {"go", 0}};
+  std::vector<InputStep> input = {{"xboard", 0}, {"protover 2", 0},  {"new", 0}, {"memory 8", 0},
+                                  {"post", 0},   {"level 0 1 0", 0}, {"go", 0}};
   if (parallel(GetParam())) input.insert(input.begin() + 4, {"cores 2", 0});
   input.push_back({"quit", 0, "\nmove "});
   RunResult r = run(input);
