@@ -8,7 +8,7 @@
 
 #include "kova.h"
 
-enum { HASH_MB_MIN = 1, HASH_MB_MAX = 65536, MULTIPV_MAX_LINES = 16 };
+enum { HASH_MB_MIN = 1, HASH_MB_MAX = 65536 };
 enum { MB = 1048576 };
 
 // The main table's size in whole megabytes, as the Hash option shows it.
@@ -24,7 +24,7 @@ void uci_announce_options() {
   print("option name Threads type spin default %i min 1 max %i\n", process_count, MAX_PROCESSES);
 #endif
   print("option name Ponder type check default true\n");
-  print("option name MultiPV type spin default 1 min 1 max %i\n", MULTIPV_MAX_LINES);
+  print("option name MultiPV type spin default 1 min 1 max %i\n", MULTIPV_LIMIT);
   print("option name OwnBook type check default false\n");
   print("option name BookFile type string default <empty>\n");
   print("option name Clear Hash type button\n");
@@ -134,26 +134,23 @@ static void set_hash_mb(int mb) {
 static int own_book = -1;  // not set by the interface: the console's setting holds
 static char book_path[1024];
 
-static void book_load_routine(const char *path) { book_load(path); }
-
 static void apply_book_options() {
   if (own_book < 0) return;
   use_book = own_book;
-  if (own_book && book_path[0]) as_info_string(book_load_routine, book_path);
+  if (own_book && book_path[0]) as_info_string(book_load, book_path);
 }
 
 void cmd_setoption() {
   char name[128], value[1024];
   if (!text_after(cmd_input.line, "name", "value", name, sizeof name) || !name[0]) return;
-  int has_value = text_after(cmd_input.line, "value", nullptr, value, sizeof value);
-  if (!has_value) value[0] = 0;
+  if (!text_after(cmd_input.line, "value", nullptr, value, sizeof value)) value[0] = 0;
   int n;
   if (same_text(name, "Clear Hash")) {
     hash_clear();
   } else if (same_text(name, "Hash")) {
     if (spin_value("Hash", value, HASH_MB_MIN, HASH_MB_MAX, &n)) set_hash_mb(n);
   } else if (same_text(name, "MultiPV")) {
-    if (spin_value("MultiPV", value, 1, MULTIPV_MAX_LINES, &n)) multi_pv = n;
+    if (spin_value("MultiPV", value, 1, MULTIPV_LIMIT, &n)) multi_pv = n;
   } else if (same_text(name, "Ponder")) {
     // Pondering under UCI is the interface's "go ponder"; the option tells
     // the interface it may send it.
