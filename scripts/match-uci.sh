@@ -20,4 +20,11 @@ echo "UCI match: $engine (through polyglot) vs fairymax, $games games, $clock"
 run_match "$outdir" -fcp "$engine" -fUCI \
   -adapterCommand "polyglot -noini -log true -lf $outdir/polyglot.log -ec \"%fcp\" -ed \"%fd\"" \
   -scp "$opponent" -mg "$games" $clock
+# With pondering on, polyglot must have used Kova's Ponder option.
+if [ "$ponder" = -ponder ]; then
+  ponders=$(grep -c 'Adapter->Engine: go .*ponder' "$outdir/polyglot.log" || true)
+  hits=$(grep -c 'Adapter->Engine: ponderhit' "$outdir/polyglot.log" || true)
+  echo "polyglot sent \"go ponder\" $ponders times and \"ponderhit\" $hits times"
+  [ "$ponders" -gt 0 ] || die "polyglot never sent go ponder"
+fi
 check_match "$outdir" "$games" Kova

@@ -476,6 +476,22 @@ extern int use_book;  // the root search may play book moves
 void search_root();
 void sum_stats();
 void init_stats();
+// Runs the node search of the root move made on the board with the window
+// (alpha, beta) and returns its value from the root's side.
+VALUE search_root_move(int depth, VALUE alpha, VALUE beta);
+
+// multipv.cpp: several best lines (MultiPV) and "go searchmoves"
+enum { MULTIPV_LIMIT = 16 };
+extern int multi_pv;                            // lines wanted; 1 = the normal search
+extern MOVE search_moves[ROOT_MOVE_LIST_SIZE];  // the root's moves, if restricted
+extern int search_move_count;                   // 0 = every legal move
+void prepare_root_moves();
+int multipv_count();  // lines this search finds (1 unless several were asked for)
+VALUE multipv_iteration(int iteration);
+int multipv_report(int depth, int force);
+
+// hashfull.cpp
+int hash_full_permille();  // share of the main table in use, in permille, from a sample
 
 // searchline.cpp: search progress lines
 extern int output_limit;
@@ -901,6 +917,22 @@ extern const char search_state_str[SEARCH_STATE_COUNT][32];
 int display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
 // The same line, printed whatever the output limit.
 void print_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
+// The UCI info line of rank index of a multi-line search (0: single line).
+void print_uci_line(int index, const MOVE *pv, int depth, VALUE score);
+
+// consoletext.cpp: text for a person at the console. Under the protocols
+// spoken by programs it goes to the log file only.
+int interface_protocol();  // xboard, xboard analysis or UCI
+void print_console(const char *fmt, ...);
+// Everything printed between these two is console text.
+void console_block_begin();
+void console_block_end();
+
+// cmdoption.cpp: UCI options and the xboard memory and cores commands
+void uci_announce_options();
+void cmd_setoption();
+void cmd_memory();
+void cmd_cores();
 
 // time.cpp
 struct PLAYER_CLOCK {

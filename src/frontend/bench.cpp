@@ -20,6 +20,7 @@ static const BENCH_POSITION bench_positions[] = {
 void bench() {
   input_buffer[0] = 0;
   int start = get_time();
+  int saved_use_book = use_book;
   use_book = 0;
   int saved_post = post;
   int saved_max_depth = max_depth;
@@ -43,7 +44,7 @@ void bench() {
   print("Total time=%T\n", elapsed);
   // A run too short to measure is counted as one millisecond.
   print("Nodes per second=%L\n", total * 1000 / (uint64_t)(elapsed > 0 ? elapsed : 1));
-  use_book = 1;
+  use_book = saved_use_book;
   engine_state = ENGINE_IDLE;
   post = saved_post;
   // The fixed depths of the run are not left behind as a search setting.

@@ -117,11 +117,15 @@ COMMAND xb_commands[] = {
     {0, "analyze", nullptr, CMD_IDLE, cmd_analyze_x},
     {0, "easy", nullptr, CMD_ANYTIME, cmd_easy},
     {0, "computer", nullptr, CMD_ANYTIME, nullptr},
+#ifndef KOVA_SINGLE
+    {0, "cores", nullptr, CMD_IDLE, cmd_cores},
+#endif
     {0, "force", nullptr, CMD_IDLE, cmd_force},
     {0, "go", nullptr, CMD_ANYTIME, cmd_go},
     {0, "hard", nullptr, CMD_ANYTIME, cmd_hard},
     {0, "ics", nullptr, CMD_ANYTIME, cmd_ics},
     {0, "level", nullptr, CMD_ANYTIME, cmd_level},
+    {0, "memory", nullptr, CMD_IDLE, cmd_memory},
     {0, "new", nullptr, CMD_IDLE, cmd_new},
     {0, "nopost", nullptr, CMD_ANYTIME, cmd_nopost},
     {0, "otim", nullptr, CMD_ANYTIME, cmd_otim},
@@ -148,7 +152,8 @@ COMMAND uci_commands[] = {
     {0, "ponderhit", nullptr, CMD_ANYTIME, cmd_ponderhit},
     {0, "position", nullptr, CMD_IDLE, cmd_position},
     {0, "quit", nullptr, CMD_IDLE, cmd_exit},
-    {0, "setoption", nullptr, CMD_ANYTIME, nullptr},
+    // Options change tables and processes: a search is ended first.
+    {0, "setoption", nullptr, CMD_IDLE, cmd_setoption},
     {0, "stop", nullptr, CMD_IDLE, cmd_uci_stop},
     {0, "ucinewgame", nullptr, CMD_IDLE, cmd_new},
     {0, nullptr, nullptr, 0, nullptr},

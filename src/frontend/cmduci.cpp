@@ -17,6 +17,7 @@ void cmd_uci() {
   if (!source) print("\n");
   print("id name Kova%s\n", KOVA_VERSION);
   print("id author the Kova developers\n");
+  uci_announce_options();
   print("uciok\n");
 }
 
@@ -25,6 +26,14 @@ void cmd_uci() {
 void cmd_isready() { ping = 1; }
 
 static int is_word(const char *text, const char *word) { return !strcmp(text, word); }
+
+// A word in the shape of a coordinate move (e2e4, e7e8q), legal or not.
+static int looks_like_move(const char *w) {
+  size_t n = strlen(w);
+  if (n != 4 && n != 5) return 0;
+  return w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8' && w[2] >= 'a' && w[2] <= 'h' &&
+         w[3] >= '1' && w[3] <= '8';
+}
 
 // The longest "position" line that can matter: the start position and
 // every move the game history can hold, five characters and a space each.
@@ -141,6 +150,27 @@ void cmd_position() {
   kova_side = EMPTY;
 }
 
+// The moves after "searchmoves", from word first on, up to the first word
+// that is not a legal move here (a keyword, or a move of another position,
+// which is dropped). The root search searches only these; none at all
+// leaves every legal move. Returns the index of the first word not taken.
+static int read_search_moves(int first) {
+  int i = first;
+  for (; i < cmd_input.arg_count; i++) {
+    char text[16];
+    snprintf(text, sizeof text, "%s", cmd_input.arg[i]);
+    MOVE m = input_move(text, INPUT_MOVE_RETURN);
+    if (!m) {
+      // A word that is no move at all ends the list; an illegal move is
+      // skipped.
+      if (!looks_like_move(cmd_input.arg[i])) break;
+      continue;
+    }
+    if (search_move_count < ROOT_MOVE_LIST_SIZE) search_moves[search_move_count++] = m;
+  }
+  return i;
+}
+
 void cmd_uci_go() {
   int argc = cmd_input.arg_count;
   char **arg = cmd_input.arg;
@@ -148,6 +178,7 @@ void cmd_uci_go() {
   set_time_control(0, 0, 0);
   max_depth = 0;
   max_nodes = 0;
+  search_move_count = 0;
 
   int increment[2] = {0, 0};
   int moves_to_go = 0;
@@ -185,8 +216,11 @@ void cmd_uci_go() {
     } else if (is_word(word, "infinite") || is_word(word, "ponder")) {
       engine_state = ENGINE_INFINITE;
       continue;
+    } else if (is_word(word, "searchmoves")) {
+      i = read_search_moves(i + 1) - 1;
+      continue;
     } else {
-      // "searchmoves" and its moves, unknown words and stray values.
+      // Unknown words and stray values.
       continue;
     }
     if (has_value) i++;

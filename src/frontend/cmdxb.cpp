@@ -123,6 +123,12 @@ void cmd_protover() {
   print("feature ics=1\n");
   print("feature name=0\n");
   print("feature pause=0\n");
+  // The interface may size the tables ("memory") and, in the parallel
+  // build, choose the number of processes ("cores").
+  print("feature memory=1\n");
+#ifndef KOVA_SINGLE
+  print("feature smp=1\n");
+#endif
   print("feature done=1\n");
 }
 

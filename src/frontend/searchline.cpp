@@ -10,6 +10,19 @@ int display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE sco
   return 1;
 }
 
+// The UCI info line; index is the line's rank in a multi-line search, 0 for
+// a single-line search (no multipv field). Interfaces show the node rate
+// and how full the main table is beside the score.
+void print_uci_line(int index, const MOVE *pv, int depth, VALUE score) {
+  uint64_t n = nodes + q_nodes;
+  int t = time_used();
+  uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
+  char rank[32] = "";
+  if (index > 0) sprint(rank, sizeof rank, " multipv %i", index);
+  print("info depth %i seldepth %i%s score %V time %i nodes %L nps %L hashfull %i pv %lM\n",
+        depth / 4, max_depth_reached, rank, (int)score, t, n, rate, hash_full_permille(), pv);
+}
+
 void print_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score) {
   // Inside an iteration that has no score yet, show the previous one's.
   if (score == NO_VALUE && depth > 4) score = best_score_by_depth[depth / 4 - 1];
@@ -22,8 +35,7 @@ void print_search_line(int iteration_done, const MOVE *pv, int depth, VALUE scor
       print("%i %+i %i %L %lM\n", plies, (int)score, t / 10, n, pv);
       break;
     case PROTOCOL_UCI:
-      print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", plies,
-            max_depth_reached, (int)score, t, n, pv);
+      print_uci_line(0, pv, depth, score);
       break;
     default:
       if (iteration_done)

@@ -161,8 +161,8 @@ void set_time_limit() {
   time_limit_hard = (int)(clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment);
   if (protocol != PROTOCOL_UCI && protocol != PROTOCOL_ANALYZE &&
       protocol != PROTOCOL_XBOARD_ANALYZE)
-    print("Time: (us=%T them=%T) soft=%T hard=%T\n", player_clock[0].remaining,
-          player_clock[1].remaining, time_limit_soft, time_limit_hard);
+    print_console("Time: (us=%T them=%T) soft=%T hard=%T\n", player_clock[0].remaining,
+                  player_clock[1].remaining, time_limit_soft, time_limit_hard);
 }
 
 // How many quarters of the soft limit the search may run on, by how far the

@@ -132,7 +132,7 @@ static MOVE predicted_reply() {
 
 // Runs the node search on the child pushed above the driver's frame and
 // returns its value from the root's point of view.
-static VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
+VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
   SEARCH_BLOCK *root = &board.search_stack[0];
   for (;;) {
     search_call(root, 0, depth, 1, (VALUE)-beta, (VALUE)-alpha, board.move_stack, NODE_PV,
@@ -153,8 +153,8 @@ void search_root() {
 
   // A book move is left as the first move of ply 0's line and ends the
   // search at once; analysis and pondering always search.
-  if (use_book && engine_state != ENGINE_ANALYZING && engine_state != ENGINE_PONDERING &&
-      engine_state != ENGINE_INFINITE && book_probe())
+  if (use_book && !search_move_count && engine_state != ENGINE_ANALYZING &&
+      engine_state != ENGINE_PONDERING && engine_state != ENGINE_INFINITE && book_probe())
     return;
 
   // A search stopped before its first root move has finished must not hand
@@ -164,13 +164,15 @@ void search_root() {
   memset(&board.search_stack[0], 0, sizeof board.search_stack[0]);
 
   generate_root_moves();
+  prepare_root_moves();
   start_time();
   set_time_limit();
 #ifndef KOVA_SINGLE
   start_child_processors();
 #endif
 
-  if (post && protocol != PROTOCOL_UCI) print("Depth          Time     Score   PV (nodes)\n");
+  if (post && protocol != PROTOCOL_UCI)
+    print_console("Depth          Time     Score   PV (nodes)\n");
 
   // The end-of-iteration line last due, and whether the output limit held
   // it back.
@@ -183,7 +185,9 @@ void search_root() {
     VALUE best = NO_VALUE;
     next_root_move = 0;
     ROOT_MOVE *r;
-    while ((r = select_root_move()) != nullptr) {
+    // Several best lines: an iteration of their own (multipv.cpp).
+    if (multipv_count() > 1) best = multipv_iteration(iteration);
+    while (multipv_count() <= 1 && (r = select_root_move()) != nullptr) {
       uint64_t before = nodes + q_nodes;
       // With the game history full the move cannot be made: skip it rather
       // than search the root position as if it had been.
@@ -217,7 +221,9 @@ void search_root() {
       }
     }
     sum_stats();
-    final_line_shown = display_search_line(1, board.pv[0], current_depth, best);
+    final_line_shown = multipv_count() > 1
+                           ? multipv_report(current_depth, 0)
+                           : display_search_line(1, board.pv[0], current_depth, best);
     final_line_score = best;
     final_line_depth = current_depth;
     if (stop_search()) break;
@@ -231,7 +237,8 @@ void search_root() {
 
   // A UCI interface always gets the score of the move it is about to
   // receive, however small the search.
-  if (protocol == PROTOCOL_UCI && post && !final_line_shown && board.pv[0][0])
+  if (protocol == PROTOCOL_UCI && post && !final_line_shown && board.pv[0][0] &&
+      !(multipv_count() > 1 && multipv_report(final_line_depth, 1)))
     print_search_line(1, board.pv[0], final_line_depth, final_line_score);
 
   // The score of the iteration in progress, else of the one before it; an
@@ -246,9 +253,11 @@ void search_root() {
 #endif
   sum_stats();
 
-  if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && post)
+  if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && post) {
+    console_block_begin();  // xboard's analysis mode keeps them in the log
     print_statistics();
-  else if (ics_mode)
+    console_block_end();
+  } else if (ics_mode)
     print_ics_line();
 
   answer_with_a_move();

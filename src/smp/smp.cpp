@@ -477,7 +477,8 @@ static void kill_workers(int report) {
     // A dead worker has been reaped: its number may belong to another
     // process by now.
     if (b->pid <= 0 || b->dead) continue;
-    if (report) print("Killing process %i(pid=%i)...\n", j, b->pid);
+    // At exit under an interface protocol the report goes to the log only.
+    if (report) print_console("Killing process %i(pid=%i)...\n", j, b->pid);
     kill(b->pid, SIGKILL);
     waitpid(b->pid, nullptr, 0);
     b->pid = 0;

@@ -173,7 +173,10 @@ int book_probe() {
       print(before > 0 ? " " : "0 0 0 0 (");
       print("%M=%i", m, t);
     } else {
-      print("%M: games=%i winp=%.1f%%\n", m, t, (e->draws + 2.0 * e->wins) * 100.0 / t * 0.5);
+      // A UCI interface reads only its own lines: the list is an info string.
+      print(protocol == PROTOCOL_UCI ? "info string %M: games=%i winp=%.1f%%\n"
+                                     : "%M: games=%i winp=%.1f%%\n",
+            m, t, (e->draws + 2.0 * e->wins) * 100.0 / t * 0.5);
     }
     return 0;
   });

@@ -34,7 +34,7 @@ const char *features =
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"Kova1.0\"\nfeature colors=0\nfeature ics=1\nfeature "
     "name=0\n"
-    "feature pause=0\nfeature done=1\n";
+    "feature pause=0\nfeature memory=1\n";
 
 TEST_P(Protocols, XboardFeaturesFollowTheNotation) {
   RunResult r = run(lines({"xboard", "protover 2", "quit"}));
@@ -71,7 +71,10 @@ TEST_P(Protocols, XboardClocksAreCentiseconds) {
                      {"go", 0},
                      {"quit", 0, "\nmove "}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Time: (us=1:00 them=30.000) soft=0.937 hard=3.748\n"), npos) << r.out;
+  // The clock line is console text: under xboard it goes to the log only.
+  EXPECT_EQ(r.out.find("Time: "), npos) << r.out;
+  EXPECT_NE(dir.read("logfile.txt").find("Time: (us=1:00 them=30.000) soft=0.937 hard=3.748\n"),
+            npos);
   EXPECT_NE(r.out.find("\nmove "), npos);
 }
 
@@ -215,7 +218,7 @@ TEST_P(Protocols, XboardAnalysisShowsThinkingStatusAndLeavesWithExit) {
 // ------------------------------------------------------------------- UCI
 
 const std::regex uci_info(
-    R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8])");
+    R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+) time \d+ nodes \d+ nps \d+ hashfull \d+ pv [a-h][1-8][a-h][1-8])");
 
 TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
   RunResult r = run({{"uci", 0},

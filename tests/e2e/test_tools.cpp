@@ -85,12 +85,15 @@ TEST_P(Tools, BookBuiltProbedAndPlayedUnderXboard) {
   EXPECT_NE(r.out.find("Nf3: games=3 winp=100.0%\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Trying opening book book.bin... successful.\n"), std::string::npos);
   // Under xboard: the reply to e4 comes from the book at once, as a
-  // thinking line; the position after d4 is not in the book and is searched.
-  size_t book = r.out.find("0 0 0 0 (e5=3)\nmove e5\n");
-  ASSERT_NE(book, std::string::npos) << r.out;
-  size_t searched = r.out.find("move ", book + 20);
-  ASSERT_NE(searched, std::string::npos) << r.out;
-  EXPECT_NE(r.out.substr(book, searched - book).find("Depth "), std::string::npos) << r.out;
+  // thinking line; the position after d4 is not in the book and is searched
+  // (its header line, console text, is in the log only).
+  EXPECT_NE(r.out.find("0 0 0 0 (e5=3)\nmove e5\n"), std::string::npos) << r.out;
+  std::string log = dir.read("logfile.txt");
+  size_t book = log.find("0 0 0 0 (e5=3)\nmove e5\n");
+  ASSERT_NE(book, std::string::npos) << log;
+  size_t searched = log.find("move ", book + 20);
+  ASSERT_NE(searched, std::string::npos) << log;
+  EXPECT_NE(log.substr(book, searched - book).find("Depth "), std::string::npos) << log;
 }
 
 TEST_P(Tools, TestRunsASuiteAndPrintsItsScore) {

@@ -119,8 +119,15 @@ TEST_F(ProtocolCommands, UciSwitchesProtocolAndNotation) {
   run("uci");
   EXPECT_EQ(protocol, PROTOCOL_UCI);
   EXPECT_EQ(notation, 0);
-  EXPECT_EQ(capture.text(),
-            "\nid name Kova" KOVA_VERSION "\nid author the Kova developers\nuciok\n");
+  EXPECT_EQ(capture.text(), "\nid name Kova" KOVA_VERSION
+                            "\nid author the Kova developers\n"
+                            "option name Hash type spin default 1 min 1 max 65536\n"
+                            "option name Ponder type check default true\n"
+                            "option name MultiPV type spin default 1 min 1 max 16\n"
+                            "option name OwnBook type check default false\n"
+                            "option name BookFile type string default <empty>\n"
+                            "option name Clear Hash type button\n"
+                            "uciok\n");
   // The UCI set is in force: "isready" is a command, "analyze" is not.
   run("isready");
   EXPECT_EQ(ping, 1);

@@ -1,0 +1,56 @@
+// Console text: lines meant for a person at the console (the search header
+// and statistics, the clock line, the worker report at exit, tool chatter).
+// Under a protocol spoken by a program (xboard, its analysis mode, UCI) the
+// interface reads standard output line by line and has no use for them, so
+// they go to the log file only; the log keeps the full transcript.
+#include <cstdarg>
+
+#include "kova.h"
+
+int interface_protocol() {
+  return protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE ||
+         protocol == PROTOCOL_UCI;
+}
+
+static void write_log_only(const char *text) {
+  size_t n = strlen(text);
+  if (!n || !log_stream) return;
+#ifndef KOVA_SINGLE
+  LOCK *lock = print_lock;
+  if (lock) spin_lock(lock);
+#endif
+  fwrite(text, 1, n, log_stream);
+#ifndef KOVA_SINGLE
+  if (lock) spin_unlock(lock);
+#endif
+}
+
+void print_console(const char *fmt, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  sprint_(text, sizeof text, fmt, ap);
+  va_end(ap);
+  if (interface_protocol())
+    write_log_only(text);
+  else
+    print("%s", text);
+}
+
+// A block of several lines printed through print: collected while the
+// block is open and written out as console text when it closes.
+static char block_text[8192];
+static int block_open = 0;
+
+void console_block_begin() {
+  if (!interface_protocol()) return;
+  print_capture(block_text, sizeof block_text);
+  block_open = 1;
+}
+
+void console_block_end() {
+  if (!block_open) return;
+  print_capture(nullptr, 0);
+  block_open = 0;
+  write_log_only(block_text);
+}
