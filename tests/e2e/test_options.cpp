@@ -217,7 +217,9 @@ TEST_P(Options, ClearHashForgetsTheLastSearch) {
   RunResult r = run(uci_session(steps));
   std::vector<Info> last = last_infos(r.out);
   ASSERT_EQ(last.size(), 3u) << r.out;
-  EXPECT_LT(last[1].nodes * 10, last[0].nodes) << r.out;
+  // (The line itself is searched again: nodes of the principal variation
+  // take only the move from the table.)
+  EXPECT_LT(last[1].nodes * 2, last[0].nodes) << r.out;
   EXPECT_GT(last[2].nodes * 100, last[0].nodes * 99) << r.out;
   EXPECT_LT(last[2].nodes * 100, last[0].nodes * 101) << r.out;
 }
