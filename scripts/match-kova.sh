@@ -7,13 +7,20 @@
 #
 #   scripts/match-kova.sh -a engine_a -b engine_b [-A ini_line] [-B ini_line]
 #                         [-g games] [-j parallel] [-t minutes:seconds]
-#                         [-i increment_seconds] [-c cores_per_game] [-o outdir]
+#                         [-i increment_seconds] [-c cores_per_game]
+#                         [-C first_core] [-s first_opening] [-x xboard_args]
+#                         [-o outdir]
 #
 # -A and -B give a start-up command for either side (written to the
 # Kova.ini of its working directory, for example "mp 1" or
 # "hash trans 64M"); they may be repeated. With -c, instance k runs on
-# cores k*c .. k*c+c-1 (taskset), so that parallel games do not share
-# processors. Defaults: 100 games, 4 at a time, 10 s + 0.1 s, output in
+# cores first+k*c .. first+k*c+c-1 (taskset; -C gives first, default 0),
+# so that parallel games do not share processors. -s starts at another
+# opening of the file (0 is the first), so that matches run side by side
+# play different openings. -x passes further arguments to xboard, for
+# example "-smpCores 4": xboard tells an engine that offers it how many
+# processes to use ("cores"), 1 unless told otherwise, and that overrides
+# an "mp" in Kova.ini. Defaults: 100 games, 4 at a time, 10 s + 0.1 s, output in
 # match-kova-out/.
 set -eu
 
@@ -29,8 +36,11 @@ jobs=4
 tc=0:10
 inc=0.1
 cores=""
+first_core=0
+start=0
+xboard_args=""
 outdir=match-kova-out
-while getopts a:b:A:B:g:j:t:i:c:o: option; do
+while getopts a:b:A:B:g:j:t:i:c:C:s:x:o: option; do
   case $option in
     a) engine_a=$OPTARG ;;
     b) engine_b=$OPTARG ;;
@@ -43,8 +53,11 @@ while getopts a:b:A:B:g:j:t:i:c:o: option; do
     t) tc=$OPTARG ;;
     i) inc=$OPTARG ;;
     c) cores=$OPTARG ;;
+    C) first_core=$OPTARG ;;
+    s) start=$OPTARG ;;
+    x) xboard_args=$OPTARG ;;
     o) outdir=$OPTARG ;;
-    *) die "usage: $0 -a engine_a -b engine_b [-A ini] [-B ini] [-g games] [-j jobs] [-t tc] [-i inc] [-c cores] [-o outdir]" ;;
+    *) die "usage: $0 -a engine_a -b engine_b [-A ini] [-B ini] [-g games] [-j jobs] [-t tc] [-i inc] [-c cores] [-C first_core] [-s first_opening] [-x xboard_args] [-o outdir]" ;;
   esac
 done
 need_tools
@@ -72,7 +85,7 @@ while [ "$first_pair" -lt "$pairs" ]; do
   printf '%s' "$ini_a" > "$dir/a/Kova.ini"
   printf '%s' "$ini_b" > "$dir/b/Kova.ini"
   # This instance's openings, taken round the file.
-  python3 - "$openings" "$first_pair" "$n" > "$dir/openings.pgn" << 'PYEOF'
+  python3 - "$openings" "$((start + first_pair))" "$n" > "$dir/openings.pgn" << 'PYEOF'
 import re
 import sys
 games = [g for g in re.split(r'(?=\[Event )', open(sys.argv[1]).read()) if g.strip()]
@@ -82,7 +95,7 @@ for k in range(n):
 PYEOF
   pin=""
   if [ -n "$cores" ]; then
-    pin="taskset -c $((job * cores))-$((job * cores + cores - 1))"
+    pin="taskset -c $((first_core + job * cores))-$((first_core + job * cores + cores - 1))"
   fi
   # shellcheck disable=SC2086
   (HOME="$dir/home" $pin xvfb-run -a xboard \
@@ -92,7 +105,7 @@ PYEOF
     -debug -nameOfDebugFile "$dir/xboard-debug.txt" \
     -sgf "$dir/games.pgn" -lgf "$dir/openings.pgn" -lgi -2 \
     -fcp "$engine_a" -fd "$dir/a" -scp "$engine_b" -sd "$dir/b" \
-    -mg $((2 * n)) -tc "$tc" -inc "$inc" -xponder \
+    -mg $((2 * n)) -tc "$tc" -inc "$inc" -xponder $xboard_args \
     > "$dir/xboard-output.txt" 2>&1 || echo "job $job: xboard ended with status $?") &
   job=$((job + 1))
   first_pair=$((first_pair + n))

@@ -6,8 +6,11 @@
 #                        [-i increment_seconds] [-o outdir]
 #
 # Defaults: ./build/kova, 10 games, 0:30 for the game, output in
-# match-smp-out/. The one-process side reads "mp 1" from the Kova.ini of its
-# own working directory; xboard alternates the colours.
+# match-smp-out/. xboard tells every engine that offers it how many
+# processes to use ("cores", from -smpCores), which would override an
+# "mp 1" in a Kova.ini: the one-process side is therefore kova-single from
+# the same build, which searches exactly as kova with one process and
+# offers no process count. xboard alternates the colours.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,8 +18,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 need_tools
 match_options match-smp-out "$@"
+single="$(dirname "$engine")/kova-single"
+[ -x "$single" ] || die "$single: no such program (build Kova first)"
 mkdir -p "$outdir/mp4" "$outdir/mp1" "$outdir/home"
-printf 'mp 1\n' > "$outdir/mp1/Kova.ini"
 rm -f "$outdir/games.pgn" "$outdir/xboard-debug.txt"
 echo "xboard match: $engine with 4 processes vs 1 process, $games games, $clock"
 # shellcheck disable=SC2086
@@ -25,7 +29,7 @@ HOME="$outdir/home" xvfb-run -a xboard \
   -autoCallFlag true -testClaims true \
   -debug -nameOfDebugFile "$outdir/xboard-debug.txt" \
   -sgf "$outdir/games.pgn" \
-  -fcp "$engine" -fd "$outdir/mp4" -scp "$engine" -sd "$outdir/mp1" \
+  -fcp "$engine" -fd "$outdir/mp4" -scp "$single" -sd "$outdir/mp1" -smpCores 4 \
   -mg "$games" $clock > "$outdir/xboard-output.txt" 2>&1 ||
   echo "xboard ended with status $? (see $outdir/xboard-output.txt)"
 
