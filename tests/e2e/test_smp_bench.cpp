@@ -13,12 +13,20 @@
 
 namespace {
 
-// The benchmark's total time in seconds, or -1 when it did not finish.
+// The benchmark's total time in seconds (the engine writes s.fff, m:ss.fff
+// or m:ss), or -1 when it did not finish.
 double bench_seconds(const RunResult &r) {
   std::smatch m;
-  if (!std::regex_search(r.out, m, std::regex(R"(Total time=(?:(\d+):)?(\d+\.\d+))"))) return -1;
-  double minutes = m[1].matched ? std::atof(m[1].str().c_str()) : 0;
-  return minutes * 60 + std::atof(m[2].str().c_str());
+  if (!std::regex_search(r.out, m, std::regex(R"(Total time=([0-9:.]+))"))) return -1;
+  double t = 0;
+  std::string text = m[1].str();
+  for (size_t at = 0; at <= text.size();) {
+    size_t colon = text.find(':', at);
+    if (colon == std::string::npos) colon = text.size();
+    t = t * 60 + std::atof(text.substr(at, colon - at).c_str());
+    at = colon + 1;
+  }
+  return t;
 }
 
 RunResult run_bench(const char *program, const TempDir &dir, int timeout_ms) {
