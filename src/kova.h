@@ -838,6 +838,16 @@ int check_result(int print_it);
 int result_code();  // the result_str index of the position, 0 while the game goes on
 void prompt();
 void generate_root_moves();
+// One pass of the main loop: brings the game state up to date, then searches,
+// ponders or reads and handles a line. Returns 1, or 0 when the gate ended
+// the pass.
+int main_loop_pass();
+// The steps of a pass that can wait for input (a search, a ponder search, a
+// read). Optional hooks: the gate returns 0 to end the pass before such a
+// step starts; the watcher runs after each has ended.
+enum { LOOP_SEARCH, LOOP_PONDER, LOOP_READ };
+extern int (*loop_gate)(int step);
+extern void (*loop_after)(int step);
 // cmdgame.cpp: the game commands of the console and xboard sets
 void cmd_moves();
 void cmd_notation();
