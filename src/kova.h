@@ -778,6 +778,9 @@ extern COMMAND tune_commands[];
 extern COMMAND *commands[8];
 void initialize_cmds();
 int cmd_hashkey(const char *name);
+// 1 when the command line has count words (the command's own included);
+// otherwise prints the usage line and returns 0.
+int cmd_has_args(int count, const char *usage);
 COMMAND *cmd_lookup(const char *name);
 // command()'s answers: not a command (the caller may try a move), carried
 // out, or a command that must wait until the engine is idle (or not
@@ -861,6 +864,12 @@ const char *lsan_move_string(MOVE m);
 // move numbers, playing them on the board; returns the number of moves made
 // (still on the board: the caller takes them back with unmake_move).
 int san_pv_append(char *dst, unsigned dst_len, const MOVE *list);
+// Appends one move of a variation text (its text given, then mark) with the
+// separating space and, before a White move or as the first move of a line
+// that starts with Black (first set), the move number, and makes it. Returns
+// 0, appending nothing, when the text would not fit or the move is illegal.
+int pv_append_move(char *dst, unsigned dst_len, MOVE m, const char *text, const char *mark,
+                   int first);
 
 // input.cpp: input lines, polling and move parsing
 void read_line(char *buffer, int size);
@@ -993,6 +1002,9 @@ extern PGN_GAME pgn_game;
 extern const char *pgn_tag_name[PGN_TAG_COUNT];
 int pgn_open(const char *path);
 int pgn_load(int number, PGN_CALLBACK callback, void *data);
+// The winner by the game's Result tag: WHITE, BLACK, EMPTY for a draw, or -1
+// for an unfinished game or an unknown result.
+int pgn_winner(const PGN_GAME *game);
 void pgn_save(const char *path);
 
 // book.cpp: the opening book (native format: 16-byte little-endian records)

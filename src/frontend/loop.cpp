@@ -121,8 +121,8 @@ static int search_step() {
 
 // Step 6's condition: the opponent is to move in a game the engine plays.
 static int may_ponder() {
-  return hard && kova_side != EMPTY && board.game_entry != board.game_history &&
-         !input_buffer[0] && !game_over && protocol != PROTOCOL_UCI;
+  return hard && kova_side != EMPTY && board.game_entry != board.game_history && !input_buffer[0] &&
+         !game_over && protocol != PROTOCOL_UCI;
 }
 
 // Step 7: the line kept from a search, or a new one, through the dispatcher

@@ -135,48 +135,36 @@ static void append_converted(PRINT_OUT *o, const PRINT_DIRECTIVE *d, const char 
     append_formatted(o, directive, d->star[0], d->star[1], value);
 }
 
-// The engine letters whose text stands as built: flags and width ignored.
-static void convert_engine_text(PRINT_OUT *o, const PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
+// The text of an engine letter that stands as built: flags and width are
+// ignored.
+static const char *engine_text(const PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
   switch (d->letter) {
-    case '%':
-      append_text(o, "%");
-      break;
     case 'B':
-      append_text(o, board_string(va_arg(args->ap, const BOARD *)));
-      break;
+      return board_string(va_arg(args->ap, const BOARD *));
     case 'C': {
       int c = va_arg(args->ap, int);
-      append_text(o, c == WHITE || c == BLACK ? color_str[c] : "none");
-      break;
+      return c == WHITE || c == BLACK ? color_str[c] : "none";
     }
     case 'E':
-      append_text(o, search_block_string(va_arg(args->ap, const SEARCH_BLOCK *)));
-      break;
+      return search_block_string(va_arg(args->ap, const SEARCH_BLOCK *));
     case 'I': {
       BITBOARD a = va_arg(args->ap, BITBOARD);
-      if (d->has_l) {
-        BITBOARD b = va_arg(args->ap, BITBOARD);
-        append_text(o, two_bitboards_string(a, b));
-      } else {
-        append_text(o, bitboard_string(a));
-      }
-      break;
+      if (!d->has_l) return bitboard_string(a);
+      BITBOARD b = va_arg(args->ap, BITBOARD);
+      return two_bitboards_string(a, b);
     }
     case 'P': {
       int piece = va_arg(args->ap, int) & 0xFF;
-      append_text(o, piece < 6 ? piece_str[piece] : "none");
-      break;
+      return piece < 6 ? piece_str[piece] : "none";
     }
     case 'R':
-      append_text(o, search_state_string(va_arg(args->ap, int)));
-      break;
+      return search_state_string(va_arg(args->ap, int));
     case 'S':
-      append_text(o, square_string(va_arg(args->ap, int)));
-      break;
+      return square_string(va_arg(args->ap, int));
     case 'X':
-      append_text(o, bitboard_hex_string(va_arg(args->ap, BITBOARD)));
-      break;
+      return bitboard_hex_string(va_arg(args->ap, BITBOARD));
   }
+  return "%";
 }
 
 // The engine letters formatted as strings with the directive, so that width
@@ -195,32 +183,19 @@ static void convert_engine_padded(PRINT_OUT *o, const PRINT_DIRECTIVE *d, PRINT_
 
 // The C library's letters, and L for the 64-bit counters.
 static void convert_c(PRINT_OUT *o, const PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
-  switch (d->letter) {
-    case 'L':
-      append_converted(o, d, "llu", (unsigned long long)va_arg(args->ap, uint64_t));
-      break;
-    case 'c':
-      append_converted(o, d, "c", va_arg(args->ap, int));
-      break;
-    case 'i':
-      append_converted(o, d, "i", va_arg(args->ap, int));
-      break;
-    case 'u':
-      append_converted(o, d, "u", va_arg(args->ap, unsigned));
-      break;
-    case 'x':
-      append_converted(o, d, "x", va_arg(args->ap, unsigned));
-      break;
-    case 'f':
-      append_converted(o, d, "f", va_arg(args->ap, double));
-      break;
-    case 'p':
-      append_converted(o, d, "p", va_arg(args->ap, void *));
-      break;
-    case 's':
-      append_converted(o, d, "s", va_arg(args->ap, const char *));
-      break;
-  }
+  const char c_letter[2] = {d->letter, 0};
+  if (d->letter == 'L')
+    append_converted(o, d, "llu", (unsigned long long)va_arg(args->ap, uint64_t));
+  else if (d->letter == 'c' || d->letter == 'i')
+    append_converted(o, d, c_letter, va_arg(args->ap, int));
+  else if (d->letter == 'u' || d->letter == 'x')
+    append_converted(o, d, c_letter, va_arg(args->ap, unsigned));
+  else if (d->letter == 'f')
+    append_converted(o, d, "f", va_arg(args->ap, double));
+  else if (d->letter == 'p')
+    append_converted(o, d, "p", va_arg(args->ap, void *));
+  else if (d->letter == 's')
+    append_converted(o, d, "s", va_arg(args->ap, const char *));
 }
 
 // Appends a character of the format that is no directive.
@@ -250,7 +225,7 @@ void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
     if (strchr("MTV", d.letter))
       convert_engine_padded(&o, &d, &args);
     else if (strchr("%BCEIPRSX", d.letter))
-      convert_engine_text(&o, &d, &args);
+      append_text(&o, engine_text(&d, &args));
     else
       convert_c(&o, &d, &args);
   }
