@@ -3,20 +3,9 @@
 // settings commands.
 #include <string>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
-
-MOVE coord(const char *text) {
-  char buffer[16];
-  strcpy(buffer, text);
-  int saved = notation;
-  notation = 0;
-  MOVE m = input_move(buffer, 0);
-  notation = saved;
-  return m;
-}
 
 struct Rules : testing::Test {
   MOVE list[4] = {1, 2, 3, 4};
@@ -31,7 +20,7 @@ struct Rules : testing::Test {
   // Makes the move as the frame's move, as the move loop does before extend.
   int extend_after(const char *fen, const char *move) {
     initialize_board(fen);
-    frame.move = coord(move);
+    frame.move = coord_move(move);
     EXPECT_TRUE(make_move(frame.move));
     return extend(&frame);
   }
@@ -89,16 +78,16 @@ TEST_F(Rules, FutilityNearTheLeaves) {
   initialize_board("r3k3/8/8/8/8/3q4/4P3/4K3 w - - 0 1");
   frame.alpha = -500;
   frame.depth = 4;
-  frame.move = coord("e2e3");
+  frame.move = coord_move("e2e3");
   frame.moves = 0;
   EXPECT_EQ(move_is_futile(&frame), 0);  // the first move is always searched
   frame.moves = 1;
   EXPECT_EQ(move_is_futile(&frame), 1);
-  frame.move = coord("e2d3");
+  frame.move = coord_move("e2d3");
   EXPECT_EQ(move_is_futile(&frame), 0);
   // Depth 8 after a reduced move (extension -4 left in the frame) is tested;
   // depth 8 after an unreduced one is not.
-  frame.move = coord("e2e3");
+  frame.move = coord_move("e2e3");
   frame.depth = 8;
   frame.extension = -4;
   EXPECT_EQ(move_is_futile(&frame), 1);
