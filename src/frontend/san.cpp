@@ -29,11 +29,21 @@ static int has_legal_move() {
   return 0;
 }
 
+// What the texts of a move are built from: its squares, its promotion piece
+// and the piece that moves.
+struct MOVE_PARTS {
+  int from, to, promote, type;
+};
+
+static MOVE_PARTS move_parts(MOVE m) {
+  const int from = MOVE_FROM(m);
+  return {from, MOVE_TO(m), MOVE_PROMOTE(m), board.piece[from]};
+}
+
 const char *san_move_string(MOVE m) {
   static char text[32];
   if (MOVE_BITS(m) == 0) return "NULL";
-  const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
-  const int type = board.piece[from];
+  const auto [from, to, promote, type] = move_parts(m);
   char *p = text;
 
   if (type == PAWN) {
@@ -90,8 +100,7 @@ const char *san_move_string(MOVE m) {
 const char *lsan_move_string(MOVE m) {
   static char text[32];
   if (MOVE_BITS(m) == 0) return "NULL";
-  const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
-  const int type = board.piece[from];
+  const auto [from, to, promote, type] = move_parts(m);
   char *p = text;
   if (type != PAWN) *p++ = type <= KING ? piece_letter[type] : '?';
   p = put_square(p, from);
