@@ -46,7 +46,8 @@ static int analysing() {
   return protocol == PROTOCOL_ANALYZE || protocol == PROTOCOL_XBOARD_ANALYZE;
 }
 
-// Steps 1 to 4: root moves, the end of the game, the clocks, a pending ping.
+// The start of every pass: the root moves, the end of the game, the clocks
+// and a pending ping.
 static void bring_state_up_to_date() {
   generate_root_moves();
   // Under UCI the interface keeps the game and judges its end; the engine
@@ -102,7 +103,7 @@ static int report_best_move() {
 // What the search step leaves the pass to do.
 enum { PASS_GOES_ON, PASS_PLAYED, PASS_GATED };
 
-// Step 5: the search for the engine's move, or the analysis search.
+// The search for the engine's move, or the analysis search.
 static int search_step() {
   // A UCI infinite or ponder search keeps its state.
   if (analysing())
@@ -119,13 +120,13 @@ static int search_step() {
   return report_best_move() ? PASS_PLAYED : PASS_GOES_ON;
 }
 
-// Step 6's condition: the opponent is to move in a game the engine plays.
+// Pondering: the opponent is to move in a game the engine plays.
 static int may_ponder() {
   return hard && kova_side != EMPTY && board.game_entry != board.game_history && !input_buffer[0] &&
          !game_over && protocol != PROTOCOL_UCI;
 }
 
-// Step 7: the line kept from a search, or a new one, through the dispatcher
+// The input: the line kept from a search, or a new one, through the dispatcher
 // and, when it is no command, as a move. Returns 0 when the gate held the
 // read back.
 static int input_step() {
