@@ -126,6 +126,16 @@ struct Clock : testing::Test {
   }
   // A search that started `elapsed` milliseconds ago.
   void elapsed(int ms) { search_start_time = get_time() - ms; }
+  // time_is_up() exactly ms into the search: a call during which the clock
+  // moved on (a busy machine may hold the test up anywhere) is made again,
+  // so the answer never depends on the machine's speed.
+  int time_is_up_at(int ms) {
+    for (;;) {
+      elapsed(ms);
+      int up = time_is_up();
+      if (get_time() - search_start_time == ms) return up;
+    }
+  }
 };
 
 TEST_F(Clock, TimeLimitsFromTheClock) {
@@ -189,10 +199,8 @@ TEST_F(Clock, StopRules) {
   // A fixed time per move.
   set_time_control(0, 0, 1000);
   current_depth = 8;
-  elapsed(900);
-  EXPECT_EQ(time_is_up(), 0);
-  elapsed(1100);
-  EXPECT_EQ(time_is_up(), 1);
+  EXPECT_EQ(time_is_up_at(900), 0);
+  EXPECT_EQ(time_is_up_at(1100), 1);
   set_time_control(0, 300000, 0);
 
   // The clock: the first iteration always completes, the first three stop
@@ -200,13 +208,10 @@ TEST_F(Clock, StopRules) {
   time_limit_soft = 1000;
   time_limit_hard = 5000;
   current_depth = 4;
-  elapsed(60000);
-  EXPECT_EQ(time_is_up(), 0);
+  EXPECT_EQ(time_is_up_at(60000), 0);
   current_depth = 12;
-  elapsed(4000);
-  EXPECT_EQ(time_is_up(), 0);
-  elapsed(5001);
-  EXPECT_EQ(time_is_up(), 1);
+  EXPECT_EQ(time_is_up_at(4000), 0);
+  EXPECT_EQ(time_is_up_at(5001), 1);
 
   // Pondering, analysis and infinite searches never stop for time.
   for (int state : {ENGINE_PONDERING, ENGINE_ANALYZING, ENGINE_INFINITE}) {
@@ -238,19 +243,15 @@ TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
   for (const Case &c : cases) {
     best_score_by_depth[4] = (VALUE)c.score;
     pv_changes_by_depth[4] = c.changes;
-    elapsed(c.stop_before);
-    EXPECT_EQ(time_is_up(), 0) << c.score << " " << c.changes;
-    elapsed(c.stop_at);
-    EXPECT_EQ(time_is_up(), 1) << c.score << " " << c.changes;
+    EXPECT_EQ(time_is_up_at(c.stop_before), 0) << c.score << " " << c.changes;
+    EXPECT_EQ(time_is_up_at(c.stop_at), 1) << c.score << " " << c.changes;
   }
   // Before iteration 4 has a score, iteration 3's is taken.
   best_score_by_depth[4] = NO_VALUE;
   best_score_by_depth[3] = -200;
   pv_changes_by_depth[3] = 0;
-  elapsed(3400);
-  EXPECT_EQ(time_is_up(), 0);
-  elapsed(3500);
-  EXPECT_EQ(time_is_up(), 1);
+  EXPECT_EQ(time_is_up_at(3400), 0);
+  EXPECT_EQ(time_is_up_at(3500), 1);
 }
 
 struct Settings : testing::Test {
