@@ -269,17 +269,6 @@ TEST_P(Protocols, UciPositionFenMovesAndIllegalMoveEndsTheList) {
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(score (cp [1-9]\d+|mate \d+))"))) << r.out;
 }
 
-TEST_P(Protocols, UciGoWithoutALegalMoveStillAnswersBestmove) {
-  // White is checkmated: the interface still gets its bestmove line.
-  RunResult r =
-      run({{"uci", 0},
-           {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
-           {"go depth 4", 0},
-           {"quit", 0, "bestmove "}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("bestmove 0000\n"), npos) << r.out;
-}
-
 TEST_P(Protocols, UciPositionLongerThanAnInputLine) {
   // 240 plies of knight moves, then the scholar's mate set-up: the line is
   // longer than an input line of either program, and only the whole of it

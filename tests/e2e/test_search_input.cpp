@@ -135,6 +135,7 @@ TEST_P(SearchInput, UciSearchesPositionsTheRulesCallDrawnAndReportsTheScore) {
 }
 
 TEST_P(SearchInput, UciWithoutALegalMoveSendsOnlyTheNullMove) {
+  // White is checkmated: the interface still gets its bestmove line.
   RunResult r =
       run({{"uci", 0},
            {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
