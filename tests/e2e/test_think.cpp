@@ -69,8 +69,12 @@ TEST_P(Think, FindsAndPlaysTheMateInTwo) {
 }
 
 TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
+  // "new" comes once the first position is done (its nodes count) and the
+  // second begun. The first position takes the sanitizer build some twenty
+  // seconds alone: the run may take longer than most.
   RunResult r =
-      run({{"bench", 0}, {"new", 0, "Running benchmark.."}, {"exit", 0, "Nodes per second="}});
+      run({{"bench", 0}, {"new", 0, "Running benchmark.."}, {"exit", 0, "Nodes per second="}},
+          5 * RUN_TIMEOUT_MS);
   EXPECT_EQ(r.status, 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
