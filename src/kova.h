@@ -804,6 +804,9 @@ extern COMMAND tune_commands[];
 extern COMMAND *commands[8];
 void initialize_cmds();
 int cmd_hashkey(const char *name);
+// 1 when the command line has count words (the command's own included);
+// otherwise prints the usage line and returns 0.
+int cmd_has_args(int count, const char *usage);
 COMMAND *cmd_lookup(const char *name);
 // command()'s answers: not a command (the caller may try a move), carried
 // out, or a command that must wait until the engine is idle (or not
@@ -864,6 +867,16 @@ int check_result(int print_it);
 int result_code();  // the result_str index of the position, 0 while the game goes on
 void prompt();
 void generate_root_moves();
+// One pass of the main loop: brings the game state up to date, then searches,
+// ponders or reads and handles a line. Returns 1, or 0 when the gate ended
+// the pass.
+int main_loop_pass();
+// The steps of a pass that can wait for input (a search, a ponder search, a
+// read). Optional hooks: the gate returns 0 to end the pass before such a
+// step starts; the watcher runs after each has ended.
+enum { LOOP_SEARCH, LOOP_PONDER, LOOP_READ };
+extern int (*loop_gate)(int step);
+extern void (*loop_after)(int step);
 // cmdgame.cpp: the game commands of the console and xboard sets
 void cmd_moves();
 void cmd_notation();
@@ -877,6 +890,12 @@ const char *lsan_move_string(MOVE m);
 // move numbers, playing them on the board; returns the number of moves made
 // (still on the board: the caller takes them back with unmake_move).
 int san_pv_append(char *dst, unsigned dst_len, const MOVE *list);
+// Appends one move of a variation text (its text given, then mark) with the
+// separating space and, before a White move or as the first move of a line
+// that starts with Black (first set), the move number, and makes it. Returns
+// 0, appending nothing, when the text would not fit or the move is illegal.
+int pv_append_move(char *dst, unsigned dst_len, MOVE m, const char *text, const char *mark,
+                   int first);
 
 // input.cpp: input lines, polling and move parsing
 void read_line(char *buffer, int size);
@@ -1025,6 +1044,9 @@ extern PGN_GAME pgn_game;
 extern const char *pgn_tag_name[PGN_TAG_COUNT];
 int pgn_open(const char *path);
 int pgn_load(int number, PGN_CALLBACK callback, void *data);
+// The winner by the game's Result tag: WHITE, BLACK, EMPTY for a draw, or -1
+// for an unfinished game or an unknown result.
+int pgn_winner(const PGN_GAME *game);
 void pgn_save(const char *path);
 
 // book.cpp: the opening book (native format: 16-byte little-endian records)

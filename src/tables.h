@@ -86,3 +86,17 @@ static inline void *table_replace(void **block, uint64_t count, size_t size, int
   *block = fresh_block;
   return table;
 }
+
+// Replaces a private cache's table (its entries, size and the block to free)
+// by entries fresh ones. An empty table is no table: the cache is then off.
+// A table that cannot be had leaves the old one in use. Returns 1 when there
+// is a new table.
+template <typename ENTRY>
+static inline int cache_replace(void **block, ENTRY **table, uint64_t *size, uint64_t entries) {
+  int failed;
+  void *fresh = table_replace(block, entries, sizeof(ENTRY), &failed);
+  if (failed) return 0;
+  *table = (ENTRY *)fresh;
+  *size = fresh ? entries : 0;
+  return fresh != nullptr;
+}

@@ -21,14 +21,8 @@ static REMAINDER eval_remainder;
 static void *eval_hash_block = nullptr;  // what to free
 
 int eval_hash_alloc(uint64_t entries) {
-  // An empty table is no table: the evaluation then runs uncached. A table
-  // that cannot be had leaves the old one in use.
-  int failed;
-  void *table = table_replace(&eval_hash_block, entries, sizeof(EVAL_HASH_ENTRY), &failed);
-  if (failed) return 0;
-  eval_hash_table = (EVAL_HASH_ENTRY *)table;
-  eval_hash_size = table ? entries : 0;
-  return table != nullptr;
+  // Without entries the evaluation runs uncached.
+  return cache_replace(&eval_hash_block, &eval_hash_table, &eval_hash_size, entries);
 }
 
 static inline int relrank(int s, int c) { return (s ^ (c * 56)) >> 3; }

@@ -19,14 +19,8 @@ static REMAINDER pawn_remainder;
 static void *pawn_hash_block = nullptr;  // what to free
 
 int pawn_hash_alloc(uint64_t entries) {
-  // An empty table is no table: the pawn terms are then computed afresh. A
-  // table that cannot be had leaves the old one in use.
-  int failed;
-  void *table = table_replace(&pawn_hash_block, entries, sizeof(PAWN_ENTRY), &failed);
-  if (failed) return 0;
-  pawn_hash_table = (PAWN_ENTRY *)table;
-  pawn_hash_size = table ? entries : 0;
-  return table != nullptr;
+  // Without entries the pawn terms are computed afresh each time.
+  return cache_replace(&pawn_hash_block, &pawn_hash_table, &pawn_hash_size, entries);
 }
 
 static inline BITBOARD forward(BITBOARD b, int c) { return c == WHITE ? b << 8 : b >> 8; }

@@ -19,14 +19,9 @@ static VALUE measure(int depth) {
 }
 
 int tune_pgn_func(void *delta, PGN_GAME *game) {
-  const char *result = game->tag[PGN_RESULT];
-  int winner;
-  if (!strncmp(result, "1-0", 3))
-    winner = WHITE;
-  else if (!strncmp(result, "0-1", 3))
-    winner = BLACK;
-  else
-    return 1;  // draws and unfinished games say nothing about a move
+  int winner = pgn_winner(game);
+  // Draws and unfinished games say nothing about a move.
+  if (winner != WHITE && winner != BLACK) return 1;
   // Only the loser's moves from the 21st ply on are measured.
   if (board.game_entry - board.game_history <= 20 || board.side_tm != winner) return 0;
   MOVE played = board.game_entry[-1].move;

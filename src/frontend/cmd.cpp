@@ -82,6 +82,12 @@ void cmd_parse(const char *delimiters) {
   split_work(delimiters);
 }
 
+int cmd_has_args(int count, const char *usage) {
+  if (cmd_input.arg_count == count) return 1;
+  print("%s", usage);
+  return 0;
+}
+
 int command(char *line) {
   if (line[0] == '!') {
     // Shell escape: the rest of the line, as typed, runs in the shell and

@@ -15,20 +15,14 @@ static void copy_argument(char *to, int index) {
 }
 
 void cmd_open() {
-  if (cmd_input.arg_count != 2) {
-    print("Usage: open pgn_file_name\n");
-    return;
-  }
+  if (!cmd_has_args(2, "Usage: open pgn_file_name\n")) return;
   static char path[PATH_SIZE];
   copy_argument(path, 1);
   if (pgn_open(path) == 0) print("%s: no games found.\n", path);
 }
 
 void cmd_load() {
-  if (cmd_input.arg_count != 2) {
-    print("Usage: load game_number\n");
-    return;
-  }
+  if (!cmd_has_args(2, "Usage: load game_number\n")) return;
   pgn_load(atoi(cmd_input.arg[1]), nullptr, nullptr);
 }
 
@@ -37,10 +31,7 @@ void cmd_load() {
 enum { SAVE_NAME_SIZE = 136 };
 
 void cmd_save() {
-  if (cmd_input.arg_count != 2) {
-    print("Usage: save file_name\n");
-    return;
-  }
+  if (!cmd_has_args(2, "Usage: save file_name\n")) return;
   if (strlen(cmd_input.arg[1]) >= SAVE_NAME_SIZE) {
     print("File name too long (at most %i characters).\n", SAVE_NAME_SIZE - 1);
     return;
@@ -51,10 +42,7 @@ void cmd_save() {
 }
 
 void cmd_bookc() {
-  if (cmd_input.arg_count != 6) {
-    print("Usage: bookc pgn_file book_file min_play max_depth win_percent\n");
-    return;
-  }
+  if (!cmd_has_args(6, "Usage: bookc pgn_file book_file min_play max_depth win_percent\n")) return;
   static char pgn_path[PATH_SIZE], book_path[PATH_SIZE];
   copy_argument(pgn_path, 1);
   copy_argument(book_path, 2);
@@ -63,20 +51,14 @@ void cmd_bookc() {
 }
 
 void cmd_bookl() {
-  if (cmd_input.arg_count != 2) {
-    print("Usage: bookl book_file\n");
-    return;
-  }
+  if (!cmd_has_args(2, "Usage: bookl book_file\n")) return;
   book_load(cmd_input.arg[1]);
 }
 
 void cmd_bookp() { book_probe(); }
 
 void cmd_test() {
-  if (cmd_input.arg_count != 3) {
-    print("Usage: test file_name time_per_position\n");
-    return;
-  }
+  if (!cmd_has_args(3, "Usage: test file_name time_per_position\n")) return;
   static char path[PATH_SIZE];
   copy_argument(path, 1);
   set_time_control(0, 0, atoi(cmd_input.arg[2]));
@@ -85,10 +67,7 @@ void cmd_test() {
 
 // While the tuner runs, the only command is its "exit".
 void cmd_tune() {
-  if (cmd_input.arg_count != 2) {
-    print("Usage: tune file_name\n");
-    return;
-  }
+  if (!cmd_has_args(2, "Usage: tune file_name\n")) return;
   static char path[PATH_SIZE];
   copy_argument(path, 1);
   protocol = PROTOCOL_TUNE;

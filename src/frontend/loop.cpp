@@ -1,7 +1,7 @@
-// The state the main loop shares with the rest of the engine: the input line
-// in hand, the command-file flag, the pending ping, and the prompt. They live
-// here rather than beside main so that every program and test linking the
-// engine library has them.
+// The main loop's pass and the state it shares with the rest of the engine:
+// the input line in hand, the command-file flag, the pending ping, and the
+// prompt. They live here rather than beside main so that every program and
+// test linking the engine library runs the same pass.
 #include "kova.h"
 
 // The current input line; a line read during a search waits here for the
@@ -29,4 +29,136 @@ void prompt() {
     default:  // the protocols spoken by programs have no prompt
       break;
   }
+}
+
+// Programs that drive the loop from scripted input (the fuzz targets) may
+// gate its blocking steps and look at the board after each; the program
+// itself installs neither hook.
+int (*loop_gate)(int step) = nullptr;
+void (*loop_after)(int step) = nullptr;
+
+static int gate_allows(int step) { return !loop_gate || loop_gate(step); }
+static void after_step(int step) {
+  if (loop_after) loop_after(step);
+}
+
+static int analysing() {
+  return protocol == PROTOCOL_ANALYZE || protocol == PROTOCOL_XBOARD_ANALYZE;
+}
+
+// The start of every pass: the root moves, the end of the game, the clocks
+// and a pending ping.
+static void bring_state_up_to_date() {
+  generate_root_moves();
+  // Under UCI the interface keeps the game and judges its end; the engine
+  // answers every "go" with a move while there is one.
+  if (protocol != PROTOCOL_UCI) check_result(1);
+  // Charge the side that has just moved (no clocks in analysis or debug).
+  if (!analysing() && protocol != PROTOCOL_DEBUG) update_clocks();
+  if (ping) {
+    if (protocol == PROTOCOL_XBOARD)
+      print("pong %i\n", ping);
+    else
+      print("readyok\n");
+    ping = 0;
+  }
+  // A UCI "go" in a position without a legal move (mate or stalemate): the
+  // interface still waits for its bestmove line, so answer with the null
+  // move.
+  if (protocol == PROTOCOL_UCI && kova_side == board.side_tm &&
+      (game_over || root_move_count == 0)) {
+    print("bestmove 0000\n");
+    kova_side = EMPTY;
+    engine_state = ENGINE_IDLE;
+  }
+}
+
+// Reports the move a search found; returns 1 when the engine plays it.
+static int report_best_move() {
+  if (protocol == PROTOCOL_DEBUG) return 0;
+  MOVE best = board.pv[0][0];
+  if (!best) {
+    // A UCI interface waits for a bestmove line after every "go" and reads
+    // nothing else: answer with the null move.
+    print(protocol == PROTOCOL_UCI ? "bestmove 0000\n" : "No move.\n");
+    return 0;
+  }
+  if (protocol == PROTOCOL_CONSOLE) {
+    prompt();
+    print("%M\n", best);
+  } else if (protocol == PROTOCOL_XBOARD) {
+    print("move %M\n", best);
+  } else if (protocol == PROTOCOL_UCI) {
+    if (board.pv[0][1])
+      print("bestmove %M ponder %M\n", best, board.pv[0][1]);
+    else
+      print("bestmove %M\n", best);
+  }
+  // Under UCI and in analysis the interface or the user plays it.
+  if (protocol == PROTOCOL_UCI || analysing()) return 0;
+  make_move(best);
+  return 1;
+}
+
+// What the search step leaves the pass to do.
+enum { PASS_GOES_ON, PASS_PLAYED, PASS_GATED };
+
+// The search for the engine's move, or the analysis search.
+static int search_step() {
+  // A UCI infinite or ponder search keeps its state.
+  if (analysing())
+    engine_state = ENGINE_ANALYZING;
+  else if (engine_state != ENGINE_INFINITE)
+    engine_state = ENGINE_THINKING;
+  if (!gate_allows(LOOP_SEARCH)) return PASS_GATED;
+  search_root();
+  engine_state = ENGINE_IDLE;
+  after_step(LOOP_SEARCH);
+  // Under UCI the move is not played, so the engine would still be to move
+  // and search again unasked; it searches only when "go" says so.
+  if (protocol == PROTOCOL_UCI) kova_side = EMPTY;
+  return report_best_move() ? PASS_PLAYED : PASS_GOES_ON;
+}
+
+// Pondering: the opponent is to move in a game the engine plays.
+static int may_ponder() {
+  return hard && kova_side != EMPTY && board.game_entry != board.game_history && !input_buffer[0] &&
+         !game_over && protocol != PROTOCOL_UCI;
+}
+
+// The input: the line kept from a search, or a new one, through the dispatcher
+// and, when it is no command, as a move. Returns 0 when the gate held the
+// read back.
+static int input_step() {
+  prompt();
+  if (input_buffer[0]) {
+    // A kept line is echoed after the prompt on the console, never back to
+    // an interface program (xboard's analysis mode included).
+    if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI &&
+        protocol != PROTOCOL_XBOARD_ANALYZE)
+      print("%s\n", input_buffer);
+  } else {
+    if (!gate_allows(LOOP_READ)) return 0;
+    read_line(input_buffer, (int)sizeof input_buffer);
+  }
+  if (command(input_buffer) == COMMAND_UNKNOWN && protocol != PROTOCOL_UCI)
+    input_move(input_buffer, INPUT_MOVE_PLAY);
+  input_buffer[0] = 0;
+  after_step(LOOP_READ);
+  return 1;
+}
+
+int main_loop_pass() {
+  bring_state_up_to_date();
+  if (!game_over && (analysing() || kova_side == board.side_tm)) {
+    int done = search_step();
+    if (done != PASS_GOES_ON) return done == PASS_PLAYED;
+  } else if (may_ponder()) {
+    // Ponder on the opponent's time, with the expected reply made; a line
+    // typed meanwhile may wait in input_buffer.
+    if (!gate_allows(LOOP_PONDER)) return 0;
+    ponder();
+    after_step(LOOP_PONDER);
+  }
+  return input_step();
 }

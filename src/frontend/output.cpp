@@ -54,22 +54,11 @@ const char *move_string(MOVE m) {
 // the end of the game there, and before the text or the game history would
 // overflow. The moves stay made; returns how many were made.
 static int pv_hash_extend(char *dst, unsigned dst_len) {
-  size_t len = strlen(dst);
   int made = 0;
   while (made < MAX_PLY && board.game_entry < board.game_history + GAME_HISTORY_SIZE - 1) {
     if (is_repetition(2) || check_result(0)) break;
     MOVE m = hash_pv_move();
-    if (!m) break;
-    char piece[64];
-    if (board.side_tm == WHITE)
-      snprintf(piece, sizeof piece, "%s%i. %sH", len ? " " : "", board.move_number, move_string(m));
-    else
-      snprintf(piece, sizeof piece, "%s%sH", len ? " " : "", move_string(m));
-    size_t n = strlen(piece);
-    if (len + n >= dst_len) break;
-    if (!make_move(m)) break;
-    memcpy(dst + len, piece, n + 1);
-    len += n;
+    if (!m || !pv_append_move(dst, dst_len, m, move_string(m), "H", 0)) break;
     made++;
   }
   return made;

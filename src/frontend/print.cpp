@@ -61,153 +61,175 @@ static void append_formatted(PRINT_OUT *o, const char *directive, ...) {
   o->len += (unsigned)n;
 }
 
-// Rewrites a collected directive for the C library: every 'l' is
-// dropped and the conversion letter replaced by the given text.
-static void c_directive(char *out, const char *directive, const char *letter) {
+// The arguments still to be taken; held in a record so that the helpers
+// below can share one walk over them.
+struct PRINT_ARGS {
+  va_list ap;
+};
+
+// One collected directive: its text up to and including the letter, and
+// the widths or precisions its stars took from the arguments.
+struct PRINT_DIRECTIVE {
+  char text[DIRECTIVE_SIZE];
+  char letter;
+  int has_l;
+  int stars;
+  int star[2];
+};
+
+static void invalid_directive(const char *directive) {
+  fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", directive);
+  fflush(stdout);
+}
+
+// Collects the directive that starts at *p (a '%') and moves *p past it;
+// returns 0, after the ERROR line, when it is unterminated or malformed.
+static int collect_directive(const char **p, PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
+  const char *q = *p;
+  int n = 0, valid = 1;
+  d->text[n++] = *q++;
+  while (*q && !strchr(conversion_letters, *q)) {
+    if (!strchr(directive_chars, *q)) valid = 0;
+    if (n < DIRECTIVE_SIZE - 2)
+      d->text[n++] = *q;
+    else
+      valid = 0;
+    q++;
+  }
+  if (*q) d->text[n++] = *q;
+  d->text[n] = 0;
+  if (!*q || !valid) {
+    invalid_directive(d->text);
+    return 0;
+  }
+  d->letter = *q++;
+  *p = q;
+  d->has_l = strchr(d->text, 'l') != nullptr;
+  d->stars = 0;
+  for (const char *s = d->text; *s; s++) d->stars += *s == '*';
+  if (d->stars > 2) {
+    invalid_directive(d->text);
+    return 0;
+  }
+  // A '*' takes its width (or precision) from the arguments, before the
+  // value itself.
+  for (int i = 0; i < d->stars; i++) d->star[i] = va_arg(args->ap, int);
+  return 1;
+}
+
+// Formats value with the collected directive rewritten for the C library:
+// every 'l' dropped and the conversion letter replaced by c_letter.
+template <typename T>
+static void append_converted(PRINT_OUT *o, const PRINT_DIRECTIVE *d, const char *c_letter,
+                             T value) {
+  char directive[DIRECTIVE_SIZE + 4];
   int n = 0;
-  for (const char *p = directive; p[1]; p++)
-    if (*p != 'l') out[n++] = *p;
-  strcpy(out + n, letter);
+  for (const char *p = d->text; p[1]; p++)
+    if (*p != 'l') directive[n++] = *p;
+  strcpy(directive + n, c_letter);
+  if (d->stars == 0)
+    append_formatted(o, directive, value);
+  else if (d->stars == 1)
+    append_formatted(o, directive, d->star[0], value);
+  else
+    append_formatted(o, directive, d->star[0], d->star[1], value);
+}
+
+// The text of an engine letter that stands as built: flags and width are
+// ignored.
+static const char *engine_text(const PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
+  switch (d->letter) {
+    case 'B':
+      return board_string(va_arg(args->ap, const BOARD *));
+    case 'C': {
+      int c = va_arg(args->ap, int);
+      return c == WHITE || c == BLACK ? color_str[c] : "none";
+    }
+    case 'E':
+      return search_block_string(va_arg(args->ap, const SEARCH_BLOCK *));
+    case 'I': {
+      BITBOARD a = va_arg(args->ap, BITBOARD);
+      if (!d->has_l) return bitboard_string(a);
+      BITBOARD b = va_arg(args->ap, BITBOARD);
+      return two_bitboards_string(a, b);
+    }
+    case 'P': {
+      int piece = va_arg(args->ap, int) & 0xFF;
+      return piece < 6 ? piece_str[piece] : "none";
+    }
+    case 'R':
+      return search_state_string(va_arg(args->ap, int));
+    case 'S':
+      return square_string(va_arg(args->ap, int));
+    case 'X':
+      return bitboard_hex_string(va_arg(args->ap, BITBOARD));
+  }
+  return "%";
+}
+
+// The engine letters formatted as strings with the directive, so that width
+// and alignment apply: moves and variations, times, scores.
+static void convert_engine_padded(PRINT_OUT *o, const PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
+  const char *text = "";
+  if (d->letter == 'M')
+    text = d->has_l ? pv_string(va_arg(args->ap, const MOVE *))
+                    : move_string((MOVE)va_arg(args->ap, unsigned));
+  else if (d->letter == 'T')
+    text = time_string(va_arg(args->ap, int));
+  else if (d->letter == 'V')
+    text = value_string((VALUE)va_arg(args->ap, int));
+  append_converted(o, d, "s", text);
+}
+
+// The C library's letters, and L for the 64-bit counters.
+static void convert_c(PRINT_OUT *o, const PRINT_DIRECTIVE *d, PRINT_ARGS *args) {
+  const char c_letter[2] = {d->letter, 0};
+  if (d->letter == 'L')
+    append_converted(o, d, "llu", (unsigned long long)va_arg(args->ap, uint64_t));
+  else if (d->letter == 'c' || d->letter == 'i')
+    append_converted(o, d, c_letter, va_arg(args->ap, int));
+  else if (d->letter == 'u' || d->letter == 'x')
+    append_converted(o, d, c_letter, va_arg(args->ap, unsigned));
+  else if (d->letter == 'f')
+    append_converted(o, d, "f", va_arg(args->ap, double));
+  else if (d->letter == 'p')
+    append_converted(o, d, "p", va_arg(args->ap, void *));
+  else if (d->letter == 's')
+    append_converted(o, d, "s", va_arg(args->ap, const char *));
+}
+
+// Appends a character of the format that is no directive.
+static void append_char(PRINT_OUT *o, char c) {
+  if (o->len + 1 >= o->size) {
+    too_many_characters(o);
+    return;
+  }
+  o->dst[o->len++] = c;
+  o->dst[o->len] = 0;
 }
 
 void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap) {
   if (!dst || dst_len == 0) return;
   dst[0] = 0;
   PRINT_OUT o = {dst, dst_len, 0, fmt, 0};
+  PRINT_ARGS args;
+  va_copy(args.ap, ap);
   const char *p = fmt;
   while (*p && !o.failed) {
     if (*p != '%') {
-      if (o.len + 1 >= o.size) {
-        too_many_characters(&o);
-        break;
-      }
-      dst[o.len++] = *p++;
-      dst[o.len] = 0;
+      append_char(&o, *p++);
       continue;
     }
-
-    // Collect the directive up to and including its letter.
-    char directive[DIRECTIVE_SIZE];
-    int n = 0, valid = 1;
-    directive[n++] = *p++;
-    while (*p && !strchr(conversion_letters, *p)) {
-      if (!strchr(directive_chars, *p)) valid = 0;
-      if (n < DIRECTIVE_SIZE - 2)
-        directive[n++] = *p;
-      else
-        valid = 0;
-      p++;
-    }
-    if (*p) directive[n++] = *p;
-    directive[n] = 0;
-    if (!*p || !valid) {
-      fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", directive);
-      fflush(stdout);
-      break;
-    }
-    char letter = *p++;
-    int has_l = strchr(directive, 'l') != nullptr;
-    int stars = 0;
-    for (const char *s = directive; *s; s++) stars += *s == '*';
-    if (stars > 2) {
-      fprintf(stdout, "ERROR: invalid format specifier, fmt=%s\n", directive);
-      fflush(stdout);
-      break;
-    }
-    // A '*' takes its width (or precision) from the arguments, before the
-    // value itself.
-    int star[2] = {0, 0};
-    for (int i = 0; i < stars; i++) star[i] = va_arg(ap, int);
-
-    char cdirective[DIRECTIVE_SIZE + 4];
-#define EMIT(value)                                                \
-  (stars == 0   ? append_formatted(&o, cdirective, value)          \
-   : stars == 1 ? append_formatted(&o, cdirective, star[0], value) \
-                : append_formatted(&o, cdirective, star[0], star[1], value))
-
-    switch (letter) {
-      case '%':
-        append_text(&o, "%");
-        break;
-      case 'B':
-        append_text(&o, board_string(va_arg(ap, const BOARD *)));
-        break;
-      case 'C': {
-        int c = va_arg(ap, int);
-        append_text(&o, c == WHITE || c == BLACK ? color_str[c] : "none");
-        break;
-      }
-      case 'E':
-        append_text(&o, search_block_string(va_arg(ap, const SEARCH_BLOCK *)));
-        break;
-      case 'I': {
-        BITBOARD a = va_arg(ap, BITBOARD);
-        if (has_l) {
-          BITBOARD b = va_arg(ap, BITBOARD);
-          append_text(&o, two_bitboards_string(a, b));
-        } else {
-          append_text(&o, bitboard_string(a));
-        }
-        break;
-      }
-      case 'L':
-        c_directive(cdirective, directive, "llu");
-        EMIT((unsigned long long)va_arg(ap, uint64_t));
-        break;
-      case 'M':
-        c_directive(cdirective, directive, "s");
-        if (has_l)
-          EMIT(pv_string(va_arg(ap, const MOVE *)));
-        else
-          EMIT(move_string((MOVE)va_arg(ap, unsigned)));
-        break;
-      case 'P': {
-        int piece = va_arg(ap, int) & 0xFF;
-        append_text(&o, piece < 6 ? piece_str[piece] : "none");
-        break;
-      }
-      case 'R':
-        append_text(&o, search_state_string(va_arg(ap, int)));
-        break;
-      case 'S':
-        append_text(&o, square_string(va_arg(ap, int)));
-        break;
-      case 'T':
-        c_directive(cdirective, directive, "s");
-        EMIT(time_string(va_arg(ap, int)));
-        break;
-      case 'V':
-        c_directive(cdirective, directive, "s");
-        EMIT(value_string((VALUE)va_arg(ap, int)));
-        break;
-      case 'X':
-        append_text(&o, bitboard_hex_string(va_arg(ap, BITBOARD)));
-        break;
-      case 'c':
-      case 'i':
-        c_directive(cdirective, directive, letter == 'c' ? "c" : "i");
-        EMIT(va_arg(ap, int));
-        break;
-      case 'u':
-      case 'x':
-        c_directive(cdirective, directive, letter == 'u' ? "u" : "x");
-        EMIT(va_arg(ap, unsigned));
-        break;
-      case 'f':
-        c_directive(cdirective, directive, "f");
-        EMIT(va_arg(ap, double));
-        break;
-      case 'p':
-        c_directive(cdirective, directive, "p");
-        EMIT(va_arg(ap, void *));
-        break;
-      case 's':
-        c_directive(cdirective, directive, "s");
-        EMIT(va_arg(ap, const char *));
-        break;
-    }
-#undef EMIT
+    PRINT_DIRECTIVE d;
+    if (!collect_directive(&p, &d, &args)) break;
+    if (strchr("MTV", d.letter))
+      convert_engine_padded(&o, &d, &args);
+    else if (strchr("%BCEIPRSX", d.letter))
+      append_text(&o, engine_text(&d, &args));
+    else
+      convert_c(&o, &d, &args);
   }
+  va_end(args.ap);
 }
 
 static inline void print_lock_acquire() {

@@ -29,11 +29,21 @@ static int has_legal_move() {
   return 0;
 }
 
+// What the texts of a move are built from: its squares, its promotion piece
+// and the piece that moves.
+struct MOVE_PARTS {
+  int from, to, promote, type;
+};
+
+static MOVE_PARTS move_parts(MOVE m) {
+  const int from = MOVE_FROM(m);
+  return {from, MOVE_TO(m), MOVE_PROMOTE(m), board.piece[from]};
+}
+
 const char *san_move_string(MOVE m) {
   static char text[32];
   if (MOVE_BITS(m) == 0) return "NULL";
-  const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
-  const int type = board.piece[from];
+  const auto [from, to, promote, type] = move_parts(m);
   char *p = text;
 
   if (type == PAWN) {
@@ -90,8 +100,7 @@ const char *san_move_string(MOVE m) {
 const char *lsan_move_string(MOVE m) {
   static char text[32];
   if (MOVE_BITS(m) == 0) return "NULL";
-  const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
-  const int type = board.piece[from];
+  const auto [from, to, promote, type] = move_parts(m);
   char *p = text;
   if (type != PAWN) *p++ = type <= KING ? piece_letter[type] : '?';
   p = put_square(p, from);
@@ -102,25 +111,30 @@ const char *lsan_move_string(MOVE m) {
   return text;
 }
 
+int pv_append_move(char *dst, unsigned dst_len, MOVE m, const char *text, const char *mark,
+                   int first) {
+  const size_t len = strlen(dst);
+  const char *space = len ? " " : "";
+  char piece[64];
+  if (first && board.side_tm == BLACK)
+    snprintf(piece, sizeof piece, "%s%i... %s%s", space, board.move_number, text, mark);
+  else if (board.side_tm == WHITE)
+    snprintf(piece, sizeof piece, "%s%i. %s%s", space, board.move_number, text, mark);
+  else
+    snprintf(piece, sizeof piece, "%s%s%s", space, text, mark);
+  const size_t n = strlen(piece);
+  // The line ends where the buffer does, rather than overflowing it.
+  if (len + n >= dst_len) return 0;
+  if (!make_move(m)) return 0;
+  memcpy(dst + len, piece, n + 1);
+  return 1;
+}
+
 int san_pv_append(char *dst, unsigned dst_len, const MOVE *list) {
-  size_t len = strlen(dst);
   int made = 0;
   for (; *list; list++) {
-    const MOVE m = *list;
-    char piece[64];
-    const char *text = notation == NOTATION_LSAN ? lsan_move_string(m) : san_move_string(m);
-    if (made == 0 && board.side_tm == BLACK)
-      snprintf(piece, sizeof piece, "%s%i... %s", len ? " " : "", board.move_number, text);
-    else if (board.side_tm == WHITE)
-      snprintf(piece, sizeof piece, "%s%i. %s", len ? " " : "", board.move_number, text);
-    else
-      snprintf(piece, sizeof piece, "%s%s", len ? " " : "", text);
-    const size_t n = strlen(piece);
-    // The line ends where the buffer does, rather than overflowing it.
-    if (len + n >= dst_len) break;
-    if (!make_move(m)) break;
-    memcpy(dst + len, piece, n + 1);
-    len += n;
+    const char *text = notation == NOTATION_LSAN ? lsan_move_string(*list) : san_move_string(*list);
+    if (!pv_append_move(dst, dst_len, *list, text, "", made == 0)) break;
     made++;
   }
   return made;

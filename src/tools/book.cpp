@@ -47,16 +47,8 @@ static void close_book() {
 int book_pgn_func(void *descriptor, PGN_GAME *game) {
   BOOK_BUFFER *buffer = (BOOK_BUFFER *)descriptor;
   if (board.game_entry - board.game_history > buffer->max_depth) return 1;
-  const char *result = game->tag[PGN_RESULT];
-  int winner;
-  if (!strncmp(result, "1-0", 3))
-    winner = WHITE;
-  else if (!strncmp(result, "0-1", 3))
-    winner = BLACK;
-  else if (!strncmp(result, "1/2-1/2", 7))
-    winner = EMPTY;
-  else
-    return 1;
+  int winner = pgn_winner(game);
+  if (winner < 0) return 1;
   HASHKEY key = book_key((board.game_entry - 1)->hashkey, board.hashkey);
   // Open addressing without wrap-around: a move that finds no slot before
   // the end of the buffer is dropped.

@@ -168,6 +168,14 @@ int pgn_open(const char *path) {
 
 // One word of move text: a move to play, a result that ends the game, or
 // anything else to ignore. Returns 1 when the game is over.
+int pgn_winner(const PGN_GAME *game) {
+  const char *result = game->tag[PGN_RESULT];
+  if (!strncmp(result, "1-0", 3)) return WHITE;
+  if (!strncmp(result, "0-1", 3)) return BLACK;
+  if (!strncmp(result, "1/2-1/2", 7)) return EMPTY;
+  return -1;
+}
+
 static int is_result_word(const char *word) {
   return !strcmp(word, "1-0") || !strcmp(word, "0-1") || !strcmp(word, "1/2-1/2") ||
          !strcmp(word, "*");

@@ -5,12 +5,13 @@
 #include "kova.h"
 
 int test_type = 0;
+// The record's moves, and what the search of it has shown so far: whether
+// its best move is correct, for how many iterations in a row, and when it
+// was found.
 MOVE solution_list[SOLUTION_LIST_SIZE];
 int solution_count = 0;
-int correct = 0;
-int correct_length = 0;
-int solution_time = 0;
-int solution_depth = 0;
+int correct = 0, correct_length = 0;
+int solution_time = 0, solution_depth = 0;
 
 void flip_board() {
   board.side_tm = board.side_ntm;
@@ -109,48 +110,62 @@ int check_solutions(MOVE move, int depth) {
   return correct_length > 1;
 }
 
+// The records of a test file, read a line at a time.
+struct EPD_READER {
+  FILE *f;
+  char line[CMD_LINE_SIZE], fen[CMD_LINE_SIZE], id[CMD_LINE_SIZE];
+  int lines;  // read so far
+};
+
 // Opens a file of test positions and puts the engine in the testing state;
-// a file that cannot be opened is reported and gives nullptr.
-static FILE *open_test_file(const char *path) {
-  FILE *f = fopen(path, "rt");
-  if (!f) {
+// a file that cannot be opened is reported and gives 0.
+static int open_test_file(EPD_READER *r, const char *path) {
+  r->f = fopen(path, "rt");
+  if (!r->f) {
     perror(path);
-    return nullptr;
+    return 0;
   }
+  r->id[0] = 0;
+  r->lines = 0;
   input_buffer[0] = 0;
   engine_state = ENGINE_TESTING;
-  return f;
+  return 1;
+}
+
+// Reads lines up to the next one that holds a record (a bad one is reported
+// and passed over), leaving its words in cmd_input for the solution parser;
+// returns 0 at the end of the file.
+static int next_record(EPD_READER *r) {
+  while (fgets(r->line, sizeof r->line, r->f)) {
+    r->lines++;
+    snprintf(cmd_input.line, sizeof cmd_input.line, "%s", r->line);
+    if (parse_epd_record(r->fen, sizeof r->fen, r->id, sizeof r->id)) return 1;
+    bad_record(r->lines, r->line);
+  }
+  return 0;
 }
 
 void test_epd(const char *path) {
-  FILE *f = open_test_file(path);
-  if (!f) return;
-  static char line[CMD_LINE_SIZE], fen[CMD_LINE_SIZE], id[CMD_LINE_SIZE];
-  id[0] = 0;
-  int lines = 0, solved = 0;
+  static EPD_READER r;
+  if (!open_test_file(&r, path)) return;
+  int solved = 0;
   int64_t depth_sum = 0, time_sum = 0, squares_sum = 0;
-  while (fgets(line, sizeof line, f)) {
-    lines++;
+  while (next_record(&r)) {
     // Entries of earlier positions age out; the setup below would reset
     // the age, so it is put back afterwards.
     int age = (search_age + 4) & 255;
-    snprintf(cmd_input.line, sizeof cmd_input.line, "%s", line);
-    if (!parse_epd_record(fen, sizeof fen, id, sizeof id)) {
-      bad_record(lines, line);
-      continue;
-    }
-    initialize_board(fen);
+    initialize_board(r.fen);
     search_age = age;
     generate_root_moves();
-    parse_solutions(lines);
+    parse_solutions(r.lines);
     if (solution_count == 0) {
-      print("No solutions given at position %i\n", lines);
+      print("No solutions given at position %i\n", r.lines);
       break;
     }
     print("-------------------------------------------\n");
-    print("id=%s %s=", id, test_type ? "am" : "bm");
+    print("id=%s %s=", r.id, test_type ? "am" : "bm");
     for (int i = 0; i < solution_count; i++) print("%M ", solution_list[i]);
-    print("fen=%s\n", fen);
+    print("fen=%s\n", r.fen);
     correct = correct_length = 0;
     solution_depth = solution_time = 0;
     search_root();
@@ -162,29 +177,22 @@ void test_epd(const char *path) {
     squares_sum += (int64_t)(solution_time / 100) * (solution_time / 100);
   }
   // An empty file has no averages: they are shown as 0.
+  const int lines = r.lines;
   float f_lines = lines ? 1.0f / (float)lines : 0.0f;
   print("score=%i/%i %.1f%%\n", solved, lines, solved * 100 * f_lines);
   print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * f_lines * 0.25,
         (int)(lines ? time_sum / lines : 0), squares_sum * 10000 * f_lines * 0.001);
   engine_state = ENGINE_IDLE;
-  fclose(f);
+  fclose(r.f);
 }
 
 void test_eval(const char *path) {
-  FILE *f = open_test_file(path);
-  if (!f) return;
-  static char line[CMD_LINE_SIZE], fen[CMD_LINE_SIZE], id[CMD_LINE_SIZE];
-  id[0] = 0;
-  int lines = 0, successes = 0;
-  while (fgets(line, sizeof line, f)) {
-    lines++;
-    snprintf(cmd_input.line, sizeof cmd_input.line, "%s", line);
-    if (!parse_epd_record(fen, sizeof fen, id, sizeof id)) {
-      bad_record(lines, line);
-      continue;
-    }
+  static EPD_READER r;
+  if (!open_test_file(&r, path)) return;
+  int successes = 0;
+  while (next_record(&r)) {
     // A refused position has said why; it is not scored.
-    if (!initialize_board(fen)) continue;
+    if (!initialize_board(r.fen)) continue;
     generate_root_moves();
     EVAL_INFO info;
     VALUE before = evaluate(&info);
@@ -193,9 +201,9 @@ void test_eval(const char *path) {
     if (before == after)
       successes++;
     else
-      print("id %s failed, old=%V new=%V\nfen=%s\n%B", id, before, after, fen, &board);
+      print("id %s failed, old=%V new=%V\nfen=%s\n%B", r.id, before, after, r.fen, &board);
   }
-  print("score=%i/%i %.1f%%\n", successes, lines, lines ? successes * 100.0 / lines : 0.0);
-  fclose(f);
+  print("score=%i/%i %.1f%%\n", successes, r.lines, r.lines ? successes * 100.0 / r.lines : 0.0);
+  fclose(r.f);
   engine_state = ENGINE_IDLE;
 }

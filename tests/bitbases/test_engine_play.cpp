@@ -9,12 +9,6 @@
 
 namespace {
 
-int count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
 struct EnginePlay : testing::Test {
   TempDir dir;
   void SetUp() override {
@@ -23,13 +17,18 @@ struct EnginePlay : testing::Test {
       dir.copy_in(std::string(KOVA_EGBB_TEST_DIR) + "/" + t + ".kbb",
                   std::string("egbb/") + t + ".kbb");
   }
-  // The engine plays both sides from fen, one "go" per ply.
+  // The engine plays both sides from fen, one "go" per ply, each line once
+  // the engine has handled the one before (a "go" that came during a search
+  // would stop it).
   RunResult play(const std::string &fen, int plies) {
-    std::vector<InputStep> input = {
-        {"notation coord", 0}, {"easy", 0}, {"st 1", 0}, {"setboard " + fen, 0}};
-    for (int i = 0; i < plies; i++) input.push_back({"go", i ? 80 : 0});
-    input.push_back({"exit", 1000});
-    return run_program(KOVA_SINGLE_BIN, dir, input, 60000);
+    std::vector<InputStep> input;
+    for (const char *line : {"notation coord", "easy", "st 1"}) input.push_back(at_prompt(line));
+    input.push_back(at_prompt("setboard " + fen));
+    for (int i = 0; i < plies; i++) input.push_back(at_prompt("go"));
+    input.push_back(at_prompt("exit"));
+    // Seventy searches of a second each, with time to spare for a loaded
+    // machine.
+    return run_program(KOVA_SINGLE_BIN, dir, input, 5 * RUN_TIMEOUT_MS);
   }
 };
 
@@ -42,7 +41,7 @@ TEST_F(EnginePlay, MatesInTheTableDistanceWithBishopAndKnight) {
   // Both sides play the table's best: White's 33rd move mates.
   EXPECT_NE(r.out.find("(kova)33. "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("(kova)34. "), std::string::npos) << r.out;
-  EXPECT_EQ(count(r.out, "NOTFOUND!"), 0);
+  EXPECT_EQ(occurrences(r.out, "NOTFOUND!"), 0);
 }
 
 TEST_F(EnginePlay, HoldsTheKingAndPawnDrawWithItsOnlyMove) {

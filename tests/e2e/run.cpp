@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,6 +144,29 @@ void TempDir::copy_in(const std::string &from, const std::string &name) const {
   write(name, text);
 }
 
+InputStep after_match(const std::string &pattern, const std::string &line,
+                      const std::string &after_text) {
+  InputStep step{line, 0, after_text};
+  step.wait_for_match = pattern;
+  return step;
+}
+
+InputStep at_prompt(const std::string &line, const std::string &after_text) {
+  return after_match(R"(\(kova[.a-z]*\)\d+\.(\.\.)? $)", line, after_text);
+}
+
+long arrival_ms(const RunResult &r, size_t offset) {
+  for (const auto &[length, ms] : r.arrived)
+    if (length > offset) return ms;
+  return -1;
+}
+
+int occurrences(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
 std::vector<InputStep> lines(const std::vector<std::string> &text) {
   std::vector<InputStep> steps;
   for (const auto &t : text) steps.push_back({t, 0});
@@ -249,21 +273,45 @@ RunResult run_session(const std::string &program, const TempDir &dir,
   // The next step waits for its text from here on in the output; once
   // found, its pause runs from that moment.
   size_t search_from = 0;
-  bool waiting = false;
+  // The step's text, then its pattern, each looked for from where the
+  // previous one was found.
+  bool waiting = false, waiting_match = false;
   bool out_open = true, err_open = !terminal, in_open = true, exited = false;
   int wstatus = 0;
   auto begin_step = [&](long now) {
     waiting = !input[step].wait_for.empty();
+    waiting_match = !input[step].wait_for_match.empty();
     next_write = now + input[step].pause_ms;
   };
   auto wait_is_over = [&](long now) {
-    if (!waiting) return true;
-    size_t at = shown().find(input[step].wait_for, search_from);
-    if (at == std::string::npos && out_open && !exited) return false;
-    if (at != std::string::npos) search_from = at + input[step].wait_for.size();
-    waiting = false;
+    if (!waiting && !waiting_match) return true;
+    bool can_come = out_open && !exited;
+    std::string text = shown();
+    if (waiting) {
+      size_t at = text.find(input[step].wait_for, search_from);
+      if (at == std::string::npos && can_come) return false;
+      if (at != std::string::npos) search_from = at + input[step].wait_for.size();
+      waiting = false;
+    }
+    if (waiting_match) {
+      std::smatch m;
+      std::string rest = text.substr(std::min(search_from, text.size()));
+      bool found = std::regex_search(rest, m, std::regex(input[step].wait_for_match));
+      if (!found && can_come) return false;
+      if (found) search_from += m.position(0) + m.length(0);
+      waiting_match = false;
+    }
     next_write = now + input[step].pause_ms;  // the pause starts now
     return true;
+  };
+  // Wine's console takes the terminal out of line mode once it reads its
+  // input; a line typed before that would be echoed and read by the
+  // terminal's own line editing instead. A program of this system reads a
+  // terminal in line mode: its input is kept for it as typed.
+  auto console_reads = [&]() {
+    if (!terminal || !windows) return true;
+    struct termios mode;
+    return tcgetattr(master, &mode) == 0 && !(mode.c_lflag & ICANON);
   };
   if (!input.empty()) begin_step(start);
   while (out_open || err_open || !exited) {
@@ -276,10 +324,12 @@ RunResult run_session(const std::string &program, const TempDir &dir,
     }
     // Write every step whose time has come. A terminal takes Enter as a
     // carriage return.
-    while (in_open && step < input.size() && wait_is_over(now) && now >= next_write) {
+    while (in_open && step < input.size() && wait_is_over(now) && now >= next_write &&
+           console_reads()) {
       std::string text = input[step].line;
       if (input[step].end_line) text += terminal ? "\r" : "\n";
       result.written_at.push_back(shown().size());
+      result.written_ms.push_back(now - start);
       if (write(in_fd, text.data(), text.size()) < 0) {
         if (!terminal) close(in_fd);
         in_open = false;
@@ -300,15 +350,24 @@ RunResult run_session(const std::string &program, const TempDir &dir,
       if (until < wait) wait = until < 0 ? 0 : (int)until;
     }
     poll(fds, err_fd < 0 ? 1 : 2, wait);
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      size_t before = result.out.size();
       out_open = drain(out_fd, result.out);
+      if (result.out.size() > before) result.arrived.push_back({shown().size(), now_ms() - start});
+    }
     if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) err_open = drain(err_fd, result.err);
-    if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
+    if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) {
+      exited = true;
+      result.ended_ms = now_ms() - start;
+    }
   }
   if (in_open && !terminal) close(in_fd);
   close(out_fd);
   if (err_fd >= 0) close(err_fd);
-  if (!exited) waitpid(pid, &wstatus, 0);
+  if (!exited) {
+    waitpid(pid, &wstatus, 0);
+    result.ended_ms = now_ms() - start;
+  }
   result.out = shown();
   if (windows) result.err = without_cr(result.err);
   // Move the closing "Killing process" lines into exit_report.

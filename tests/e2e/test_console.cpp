@@ -25,9 +25,6 @@ const char *start_board =
     "    a b c d e f g h\n";
 
 struct Console : ProgramTest {
-  RunResult run(const std::vector<std::string> &input) {
-    return run_program(GetParam(), dir, lines(input));
-  }
   // The start-up report without a bitbase library in egbb/.
   std::string no_bitbases() const {
     return "EgbbProbe failed to load! " + egbb_library_name(GetParam()) + "\n";
@@ -46,21 +43,22 @@ std::string after_banner(const std::string &out) {
 }
 
 TEST_P(Console, DisplayShowsTheStartPositionAfterThePrompt) {
-  RunResult r = run({"display", "exit"});
+  RunResult r = run_lines({"display", "exit"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. " + start_board + "(kova)1. ");
 }
 
 TEST_P(Console, EndOfInputExitsWithStatusZero) {
-  RunResult r = run({"display"});
+  RunResult r = run_lines({"display"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. " + start_board + "(kova)1. ");
 }
 
 TEST_P(Console, MalformedSetboardKeepsTheStartPosition) {
-  RunResult r = run({"setboard 8/8/8/8/8/8/8/4K2k w KQx -", "display", "setboard 8/8/8", "exit"});
+  RunResult r =
+      run_lines({"setboard 8/8/8/8/8/8/8/4K2k w KQx -", "display", "setboard 8/8/8", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out),
             no_bitbases() +
@@ -73,13 +71,13 @@ TEST_P(Console, MalformedSetboardKeepsTheStartPosition) {
 }
 
 TEST_P(Console, SetboardWithBlackToMoveChangesThePrompt) {
-  RunResult r = run({"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 12", "exit"});
+  RunResult r = run_lines({"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 12", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. (kova)12... ");
 }
 
 TEST_P(Console, TranscriptGoesToTheLogFile) {
-  RunResult r = run({"display", "exit"});
+  RunResult r = run_lines({"display", "exit"});
   ASSERT_EQ(r.status, 0);
   // The log holds everything printed, with each input line after its prompt.
   std::string expected = r.out;
@@ -89,13 +87,13 @@ TEST_P(Console, TranscriptGoesToTheLogFile) {
   expected += "exit\n" + r.exit_report;
   EXPECT_EQ(dir.read("logfile.txt"), expected);
   // A second run appends.
-  RunResult again = run({"exit"});
+  RunResult again = run_lines({"exit"});
   EXPECT_EQ(dir.read("logfile.txt"), expected + again.out + "exit\n" + again.exit_report);
 }
 
 TEST_P(Console, StartupFileIsReadFirstWithoutPromptOrLog) {
   dir.write("Kova.ini", "# start-up settings\nsetboard 4k3/8/8/8/8/8/4P3/4K3 b - -\ndisplay");
-  RunResult r = run({"exit"});
+  RunResult r = run_lines({"exit"});
   EXPECT_EQ(r.status, 0);
   std::string board_black =
       "  +-----------------+ <-\n"
@@ -118,7 +116,7 @@ TEST_P(Console, StartupFileIsReadFirstWithoutPromptOrLog) {
 }
 
 TEST_P(Console, HelpListsTheCommandsPresent) {
-  RunResult r = run({"help", "exit"});
+  RunResult r = run_lines({"help", "exit"});
   EXPECT_EQ(r.status, 0);
   std::string text = after_banner(r.out);
   size_t begin = text.find("(kova)1. ") + 9;
@@ -136,14 +134,14 @@ TEST_P(Console, HelpListsTheCommandsPresent) {
 }
 
 TEST_P(Console, XboardDropsThePromptAndQuitExits) {
-  RunResult r = run({"xboard", "setboard 8/8/8/8/8/8/4P3/4K2k w - -", "quit"});
+  RunResult r = run_lines({"xboard", "setboard 8/8/8/8/8/8/4P3/4K2k w - -", "quit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. ");
 }
 
 TEST_P(Console, SourceReadsAFileOfCommands) {
   dir.write("cmds.txt", "setboard 4k3/8/8/8/8/8/4P3/4K3 b - -\n");
-  RunResult r = run({"source missing.txt", "source cmds.txt", "exit"});
+  RunResult r = run_lines({"source missing.txt", "source cmds.txt", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. (kova)1. (kova)1... ");
   EXPECT_NE(r.err.find("missing.txt: "), std::string::npos) << r.err;
@@ -151,7 +149,7 @@ TEST_P(Console, SourceReadsAFileOfCommands) {
 
 TEST_P(Console, CommentsAndShellEscape) {
   // No space before the redirection: the Windows shell would write it.
-  RunResult r = run({"# a comment", "!echo from the shell>shell.txt", "exit"});
+  RunResult r = run_lines({"# a comment", "!echo from the shell>shell.txt", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. (kova)1. (kova)1. ");
   EXPECT_EQ(dir.read("shell.txt"), "from the shell\n");
@@ -159,14 +157,14 @@ TEST_P(Console, CommentsAndShellEscape) {
 
 TEST_P(Console, BitbaseLibraryIsLoadedFromTheEgbbDirectory) {
   install_library(egbb_fixture_for(GetParam()));
-  RunResult r = run({"exit"});
+  RunResult r = run_lines({"exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), "EgbbProbe loaded!\n(kova)1. ");
 }
 
 TEST_P(Console, BitbaseLibraryWithoutProbeIsRefused) {
   install_library(egbb_noprobe_for(GetParam()));
-  RunResult r = run({"exit"});
+  RunResult r = run_lines({"exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(after_banner(r.out), no_bitbases() + "(kova)1. ");
 }
@@ -188,17 +186,18 @@ TEST_P(Console, BitbaseLibraryAnswersTheSearch) {
 }
 
 // At a terminal (a console window under Wine) a line typed during a search
-// waits until Enter is pressed: three seconds to think, a line begun at
-// once and ended five seconds later, and the engine has moved in between.
+// waits until Enter is pressed: three seconds to think, a line begun once
+// the search runs and ended only after the engine has moved (a program
+// that waited for the line would never move, and the run would time out).
 TEST_P(Console, TerminalLineIsTakenOnlyOnceComplete) {
   RunResult r = run_in_terminal(GetParam(), dir,
-                                {{"notation coord", 300, "(kova)1."},
-                                 {"easy", 300, "(kova)1."},
-                                 {"st 3", 300, "(kova)1."},
-                                 {"go", 300, "(kova)1."},
-                                 {"displ", 300, "Depth          Time", false},
-                                 {"ay", 5000},
-                                 {"exit", 300, "a b c d e f g h"}});
+                                {{"notation coord", 0, "(kova)1."},
+                                 {"easy", 0, "(kova)1."},
+                                 {"st 3", 0, "(kova)1."},
+                                 {"go", 0, "(kova)1."},
+                                 {"displ", 0, "Depth          Time", false},
+                                 {"ay", 0, "(kova)1..."},
+                                 {"exit", 0, "a b c d e f g h"}});
   EXPECT_EQ(r.status, 0) << r.out;
   ASSERT_EQ(r.written_at.size(), 7u) << r.out;
   std::smatch m;
@@ -213,8 +212,8 @@ TEST_P(Console, TerminalLineIsTakenOnlyOnceComplete) {
 // Ctrl-C at a terminal ends the program during a search: by the interrupt
 // signal on POSIX, by the console's control handler on Windows.
 TEST_P(Console, TerminalInterruptEndsTheProgram) {
-  RunResult r = run_in_terminal(
-      GetParam(), dir, {{"bench", 300, "(kova)1."}, {"\x03", 500, "Running", false}}, 10000);
+  RunResult r =
+      run_in_terminal(GetParam(), dir, {{"bench", 0, "(kova)1."}, {"\x03", 0, "Running", false}});
   EXPECT_FALSE(r.timed_out) << r.out;
   if (windows())
     EXPECT_NE(r.status, -1) << r.out;
@@ -227,7 +226,7 @@ TEST_P(Console, OverlongLinesAreReadInPieces) {
   // 1023 characters per line in the multi-process program, 511 in the
   // single-process one. The first piece is a comment; the rest arrive as
   // lines of their own and are refused as moves.
-  RunResult r = run({"#" + std::string(1099, 'x'), "exit"});
+  RunResult r = run_lines({"#" + std::string(1099, 'x'), "exit"});
   EXPECT_EQ(r.status, 0);
   std::vector<size_t> pieces;
   const std::string refused = "Illegal move (unrecognizable): ";

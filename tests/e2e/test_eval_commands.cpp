@@ -8,11 +8,7 @@
 
 namespace {
 
-struct EvalCommands : ProgramTest {
-  RunResult run(const std::vector<std::string> &input) {
-    return run_program(GetParam(), dir, lines(input));
-  }
-};
+struct EvalCommands : ProgramTest {};
 
 // The output after the start-up lines, with the prompts removed.
 std::string answers(const std::string &out) {
@@ -24,9 +20,9 @@ std::string answers(const std::string &out) {
 }
 
 TEST_P(EvalCommands, EvalAndParameterMessages) {
-  RunResult r =
-      run({"eval", "evalparam", "evalparam 9 10", "evalparam 25 0", "evalparam -1 0",
-           "evalparam 24 25 7", "eval", "setboard 4k3/p7/8/8/8/8/P7/4K3 w - -", "eval", "exit"});
+  RunResult r = run_lines({"eval", "evalparam", "evalparam 9 10", "evalparam 25 0",
+                           "evalparam -1 0", "evalparam 24 25 7", "eval",
+                           "setboard 4k3/p7/8/8/8/8/P7/4K3 w - -", "eval", "exit"});
   EXPECT_EQ(r.status, 0);
   // The start position's score stays cached after the change; a position
   // not seen before shows the new side-to-move bonus (the other terms of
@@ -42,8 +38,9 @@ TEST_P(EvalCommands, EvalAndParameterMessages) {
 }
 
 TEST_P(EvalCommands, FlippedPositionScoresTheSame) {
-  RunResult r = run({"setboard r1bqk2r/pp3ppp/2n1pn2/3p4/1b1P4/2N1PN2/PP1B1PPP/R2QKB1R w KQkq -",
-                     "eval", "flip", "eval", "display", "exit"});
+  RunResult r =
+      run_lines({"setboard r1bqk2r/pp3ppp/2n1pn2/3p4/1b1P4/2N1PN2/PP1B1PPP/R2QKB1R w KQkq -",
+                 "eval", "flip", "eval", "display", "exit"});
   EXPECT_EQ(r.status, 0);
   std::string a = answers(r.out);
   size_t first = a.find('\n');
@@ -54,7 +51,7 @@ TEST_P(EvalCommands, FlippedPositionScoresTheSame) {
 
 TEST_P(EvalCommands, SymmetryTestOverPlayedPositions) {
   dir.copy_in(KOVA_FIXTURES "/eval_walk.epd", "walk.epd");
-  RunResult r = run({"testeval walk.epd", "testeval", "testeval missing.epd", "exit"});
+  RunResult r = run_lines({"testeval walk.epd", "testeval", "testeval missing.epd", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(answers(r.out), "score=371/371 100.0%\nUsage: test file_name\n");
   EXPECT_NE(r.err.find("missing.epd: "), std::string::npos) << r.err;

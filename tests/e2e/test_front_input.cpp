@@ -11,12 +11,7 @@
 
 namespace {
 
-struct FrontInput : ProgramTest {
-  RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000,
-                bool keep_open = false) {
-    return run_program(GetParam(), dir, input, timeout_ms, keep_open);
-  }
-};
+struct FrontInput : ProgramTest {};
 
 const size_t npos = std::string::npos;
 
@@ -66,7 +61,7 @@ TEST_P(FrontInput, HashSizeThatCannotBeHadKeepsTheTable) {
                      {"easy", 0},
                      {"sd 3", 0},
                      {"go", 0},
-                     {"exit", 1500}});
+                     {"exit", 0, "(kova)1... "}});
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char *table : {"trans", "qsearch", "eval", "pawn"})
     EXPECT_NE(r.out.find(std::string("Not enough memory for a ") + table +
@@ -82,7 +77,12 @@ TEST_P(FrontInput, HashSizeThatCannotBeHadKeepsTheTable) {
 // xboard may send quit while the engine analyses; the input stays open, so
 // only the command itself can end the program.
 TEST_P(FrontInput, QuitEndsXboardAnalysis) {
-  RunResult r = run({{"xboard", 0}, {"protover 2", 0}, {"analyze", 0}, {"quit", 500}}, 10000, true);
+  // The quit comes once a thinking line shows the analysis running.
+  RunResult r = run({{"xboard", 0},
+                     {"protover 2", 0},
+                     {"analyze", 0},
+                     after_match(R"(\n\d+ [-+]\d+ \d+ \d+ \S)", "quit")},
+                    RUN_TIMEOUT_MS, true);
   EXPECT_FALSE(r.timed_out) << r.out;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("Error"), npos) << r.out;
@@ -94,7 +94,7 @@ TEST_P(FrontInput, UciPromotionsGoOutInLowerCase) {
   RunResult r = run({{"uci", 0},
                      {"position fen 7k/P7/8/8/8/8/8/K7 w - - 0 1", 0},
                      {"go depth 4", 0},
-                     {"isready", 1000},
+                     {"isready", 0, "bestmove "},
                      {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(bestmove a7a8[qr][ \n])"))) << r.out;

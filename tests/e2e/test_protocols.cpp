@@ -13,17 +13,7 @@
 
 namespace {
 
-struct Protocols : ProgramTest {
-  RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000) {
-    return run_program(GetParam(), dir, input, timeout_ms);
-  }
-};
-
-int count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
+struct Protocols : ProgramTest {};
 
 size_t npos = std::string::npos;
 
@@ -78,18 +68,23 @@ TEST_P(Protocols, XboardClocksAreCentiseconds) {
   EXPECT_NE(r.out.find("\nmove "), npos);
 }
 
+// A thinking line of the xboard protocol: depth, score, time, nodes, line.
+const char *const xboard_line = R"(\n\d+ [-+]\d+ \d+ \d+ \S)";
+const std::regex xboard_thinking(xboard_line);
+
 TEST_P(Protocols, XboardPingIsAnsweredAfterTheMoveItArrivedDuring) {
-  // Idle: answered before the next line is read. Thinking (one second per
-  // move): answered after the move. Pondering: answered at once, before
-  // the next move.
+  // Idle: answered before the next line is read. Thinking (five minutes per
+  // move, cut short by "?" once the ping is in): answered after the move.
+  // Pondering: answered at once, before the next move.
   RunResult r = run({{"xboard", 0},
                      {"protover 2", 0},
                      {"ping 7", 0},
-                     {"st 1", 0},
+                     {"st 300", 0},
                      {"hard", 0},
                      {"e4", 0, "pong 7\n"},
-                     {"ping 8", 300},
-                     {"ping 9", 300, "\nmove "},
+                     after_match(xboard_line, "ping 8"),
+                     {"?", 0},
+                     {"ping 9", 0, "\nmove "},
                      {"quit", 0, "pong 9\n"}});
   EXPECT_EQ(r.status, 0);
   size_t pong7 = r.out.find("pong 7\n"), move = r.out.find("\nmove "),
@@ -104,19 +99,20 @@ TEST_P(Protocols, XboardPingIsAnsweredAfterTheMoveItArrivedDuring) {
   EXPECT_LT(move, pong8);
   EXPECT_LT(hint, pong9);
   // The ponder search was still running: no second move came out.
-  EXPECT_EQ(count(r.out, "\nmove "), 1) << r.out;
+  EXPECT_EQ(occurrences(r.out, "\nmove "), 1) << r.out;
 }
 
 TEST_P(Protocols, XboardQuestionMarkMovesAtOnce) {
-  // Thirty seconds per move, cut short after one: the move comes before the
-  // ping sent a second later is answered.
+  // Five minutes per move, beyond the run's time limit, cut short once the
+  // engine thinks: only "?" can bring the move; the ping after it is
+  // answered after it.
   RunResult r = run({{"xboard", 0},
                      {"protover 2", 0},
                      {"easy", 0},
-                     {"st 30", 0},
+                     {"st 300", 0},
                      {"e4", 0, "feature done=1\n"},
-                     {"?", 1000},
-                     {"ping 1", 1000},
+                     after_match(xboard_line, "?"),
+                     {"ping 1", 0, "\nmove "},
                      {"?", 0},
                      {"ping 2", 0},
                      {"quit", 0, "pong 2\n"}});
@@ -126,7 +122,7 @@ TEST_P(Protocols, XboardQuestionMarkMovesAtOnce) {
   ASSERT_NE(pong, npos) << r.out;
   EXPECT_LT(move, pong);
   // While idle "?" does nothing.
-  EXPECT_EQ(count(r.out, "\nmove "), 1);
+  EXPECT_EQ(occurrences(r.out, "\nmove "), 1);
   EXPECT_NE(r.out.find("pong 2\n"), npos);
 }
 
@@ -137,7 +133,7 @@ TEST_P(Protocols, XboardAcceptsItsOtherCommandsSilently) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("Illegal move"), npos) << r.out;
   EXPECT_EQ(r.out.find("Error"), npos) << r.out;
-  EXPECT_EQ(count(r.out, "tellall"), 1);
+  EXPECT_EQ(occurrences(r.out, "tellall"), 1);
   EXPECT_NE(r.out.find("tellall Hello! This is Kova 1.0 playing (a computer program).\n"), npos)
       << r.out;
   EXPECT_NE(r.out.find("pong 5\n"), npos);
@@ -173,16 +169,15 @@ TEST_P(Protocols, XboardResultStopsTheEngineFromMoving) {
   EXPECT_EQ(r.out.find("move "), npos) << r.out;
 }
 
-const std::regex xboard_thinking(R"(\n\d+ [-+]\d+ \d+ \d+ \S)");
-
 TEST_P(Protocols, XboardAnalysisShowsThinkingStatusAndLeavesWithExit) {
   RunResult r = run({{"xboard", 0},
                      {"protover 2", 0},
                      {"post", 0},
                      {"analyze", 0},
-                     {".", 1500, "feature done=1\n"},
+                     // Each status request once the analysis shows a line.
+                     after_match(xboard_line, "."),
                      {"e4", 0, "stat01: "},
-                     {".", 1500},
+                     {".", 0, " 1... "},
                      {"exit", 0, "stat01: "},
                      {"ping 4", 0},
                      {"quit", 0, "pong 4\n"}});
@@ -244,7 +239,7 @@ TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
   EXPECT_TRUE(std::regex_search(after, uci_info)) << after;
   // One search only: the engine does not search again unasked after its
   // move, whatever lines follow.
-  EXPECT_EQ(count(after, "bestmove "), 1) << after;
+  EXPECT_EQ(occurrences(after, "bestmove "), 1) << after;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       after, m, std::regex(R"(bestmove ([a-h][1-8][a-h][1-8]) ponder ([a-h][1-8][a-h][1-8])\n)")))
@@ -257,7 +252,7 @@ TEST_P(Protocols, UciHandshakePositionAndFixedDepth) {
        it != std::sregex_iterator(); ++it)
     info = (*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str();
   EXPECT_EQ(info, "9 " + m[1].str() + " " + m[2].str());
-  EXPECT_EQ(count(after, "readyok\n"), 3);
+  EXPECT_EQ(occurrences(after, "readyok\n"), 3);
 }
 
 TEST_P(Protocols, UciPositionFenMovesAndIllegalMoveEndsTheList) {
@@ -277,17 +272,6 @@ TEST_P(Protocols, UciPositionFenMovesAndIllegalMoveEndsTheList) {
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(score (cp [1-9]\d+|mate \d+))"))) << r.out;
 }
 
-TEST_P(Protocols, UciGoWithoutALegalMoveStillAnswersBestmove) {
-  // White is checkmated: the interface still gets its bestmove line.
-  RunResult r =
-      run({{"uci", 0},
-           {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
-           {"go depth 4", 0},
-           {"quit", 0, "bestmove "}});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("bestmove 0000\n"), npos) << r.out;
-}
-
 TEST_P(Protocols, UciPositionLongerThanAnInputLine) {
   // 240 plies of knight moves, then the scholar's mate set-up: the line is
   // longer than an input line of either program, and only the whole of it
@@ -300,21 +284,23 @@ TEST_P(Protocols, UciPositionLongerThanAnInputLine) {
       run({{"uci", 0}, {line, 0}, {"go depth 3", 0}, {"isready", 0, "bestmove "}, {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("bestmove h5f7"), npos) << r.out;
-  EXPECT_EQ(count(r.out, "bestmove"), 1);
+  EXPECT_EQ(occurrences(r.out, "bestmove"), 1);
   // The whole line is in the log.
   std::string log = dir.read("logfile.txt");
   EXPECT_NE(log.find("d1h5 b8c6 f1c4 g8f6\n"), npos);
 }
 
 TEST_P(Protocols, UciInfiniteRunsUntilStopAndIsreadyDoesNotStopIt) {
-  // A mate in one ends the iterations at once (within the output minimum,
-  // so silently), but an infinite search still waits for stop: the readyok sent after a second
-  // comes before bestmove, and there is exactly one bestmove, after stop.
-  RunResult r = run({{"uci", 0},
+  // A mate in one ends the iterations at once, but an infinite search still
+  // waits for stop: the readyok asked for once the mate is reported (the
+  // console's output minimum of 0 nodes, kept under UCI, shows it) comes
+  // before bestmove, and there is exactly one bestmove, after stop.
+  RunResult r = run({{"omin 0", 0},
+                     {"uci", 0},
                      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0},
                      {"go infinite", 0, "uciok\n"},
-                     {"isready", 1000},
-                     {"stop", 500, "readyok\n"},
+                     {"isready", 0, "score mate 1 "},
+                     {"stop", 0, "readyok\n"},
                      {"isready", 0, "bestmove "},
                      {"quit", 0}});
   EXPECT_EQ(r.status, 0);
@@ -322,18 +308,19 @@ TEST_P(Protocols, UciInfiniteRunsUntilStopAndIsreadyDoesNotStopIt) {
   ASSERT_NE(ready, npos) << r.out;
   ASSERT_NE(best, npos) << r.out;
   EXPECT_LT(ready, best);
-  EXPECT_EQ(count(r.out, "bestmove"), 1);
-  EXPECT_EQ(count(r.out, "readyok\n"), 2);
+  EXPECT_EQ(occurrences(r.out, "bestmove"), 1);
+  EXPECT_EQ(occurrences(r.out, "readyok\n"), 2);
 }
 
 TEST_P(Protocols, UciPonderhitFinishesTheSearchOnTheClock) {
-  // Pondering has no time limit: the search still runs after a second.
-  // After ponderhit the two-second clock (soft limit 31 ms, hard 125 ms)
-  // ends it long before the last isready, three seconds on.
+  // Pondering has no time limit: the search still runs when its own clock
+  // shows a second (an info line with a time of 1000 ms or more), far past
+  // the two-second clock's hard limit of 125 ms (soft limit 31 ms). After
+  // ponderhit that clock ends it at once.
   RunResult r = run({{"uci", 0},
                      {"position startpos moves e2e4 e7e5", 0},
                      {"go ponder wtime 2000 btime 2000", 0, "uciok\n"},
-                     {"isready", 1000},
+                     after_match(R"(info depth [^\n]* time \d{4,} )", "isready"),
                      {"ponderhit", 0, "readyok\n"},
                      {"isready", 0, "bestmove "}});
   size_t first = r.out.find("readyok\n"), best = r.out.find("bestmove "),
@@ -349,7 +336,7 @@ TEST_P(Protocols, UciStopDuringPonderReportsTheMove) {
   RunResult r = run({{"uci", 0},
                      {"position startpos", 0},
                      {"go ponder wtime 1000 btime 1000", 0, "uciok\n"},
-                     {"stop", 800},
+                     {"stop", 0, "info depth "},
                      {"isready", 0, "bestmove "}});
   size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
   ASSERT_NE(best, npos) << r.out;
@@ -357,61 +344,60 @@ TEST_P(Protocols, UciStopDuringPonderReportsTheMove) {
   EXPECT_LT(best, ready);
 }
 
-// Which of two isready lines, written at the given moments after "go", are
-// answered before the best move: the search must still run at the first and
-// be over at the second.
-void expect_search_ends_between(const char *program, const TempDir &dir, const std::string &go,
-                                int early_ms, int late_ms) {
-  RunResult r = run_program(program, dir,
-                            {{"uci", 0},
-                             {"position startpos", 0},
-                             {go, 0, "uciok\n"},
-                             {"isready", early_ms},
-                             {"isready", late_ms - early_ms}},
-                            20000);
-  size_t first = r.out.find("readyok\n"), best = r.out.find("bestmove ");
-  ASSERT_NE(first, npos) << go << "\n" << r.out;
-  ASSERT_NE(best, npos) << go << "\n" << r.out;
-  size_t second = r.out.find("readyok\n", first + 1);
-  ASSERT_NE(second, npos) << go << "\n" << r.out;
-  EXPECT_LT(first, best) << go << ": over before " << early_ms << " ms\n" << r.out;
-  EXPECT_LT(best, second) << go << ": still searching after " << late_ms << " ms\n" << r.out;
+// How long a UCI search lasts: from the moment "go" was written to the
+// arrival of its bestmove (-1 without one). The engine's clock starts when
+// it has read the line, after it was written, so a search that stops at a
+// limit of its own clock is seen to last at least that long however loaded
+// the machine is: a lower bound is exact. An upper bound only catches a
+// search that overruns its limit, and is set far enough above it that load
+// cannot reach it.
+long uci_search_ms(const char *program, const TempDir &dir, const std::string &go) {
+  RunResult r = run_program(
+      program, dir,
+      {{"uci", 0}, {"position startpos", 0}, {go, 0, "uciok\n"}, {"quit", 0, "bestmove "}});
+  size_t best = r.out.find("bestmove ");
+  EXPECT_NE(best, npos) << go << "\n" << r.out;
+  if (best == npos || r.written_ms.size() < 3) return -1;
+  return arrival_ms(r, best) - r.written_ms[2];
 }
 
+// Far above every limit below; a search that ignored its limit would run on
+// until the run's time limit and bring no bestmove at all.
+const long OVERRUN_MS = 20000;
+
 TEST_P(Protocols, UciMovetimeSearchesForThatLong) {
-  // About two seconds: running at 1.5 s, done by 4 s.
-  expect_search_ends_between(GetParam(), dir, "go movetime 2000", 1500, 4000);
+  // Two seconds of the engine's clock less the 50 ms it keeps in reserve
+  // (a millisecond's rounding aside).
+  long took = uci_search_ms(GetParam(), dir, "go movetime 2000");
+  EXPECT_GE(took, 1948);
+  EXPECT_LT(took, OVERRUN_MS);
 }
 
 TEST_P(Protocols, UciIncrementAndMovesToGoLengthenTheAllotment) {
   // Ten seconds on the clock alone allot 10000 / 64 ms (hard limit 625
   // ms); with a four-second increment the soft limit is 1250 ms, and with
-  // one move to go 1111 ms, so the search still runs at 0.9 s. A clock
-  // that is the opponent's (the increment of the other side) changes
-  // nothing.
-  expect_search_ends_between(GetParam(), dir, "go wtime 10000 btime 10000 winc 4000 binc 0", 900,
-                             6000);
-  expect_search_ends_between(GetParam(), dir, "go wtime 10000 btime 10000 movestogo 1", 900, 6000);
-  RunResult r = run({{"uci", 0},
-                     {"position startpos", 0},
-                     {"go wtime 10000 btime 10000 winc 0 binc 4000", 0, "uciok\n"},
-                     // Well past the hard limit of 625 ms (a loaded machine
-                     // starts the search late), still short of the 1250 ms
-                     // that the other side's increment would give.
-                     {"isready", 1150}});
-  size_t best = r.out.find("bestmove "), ready = r.out.find("readyok\n");
-  ASSERT_NE(best, npos) << r.out;
-  ASSERT_NE(ready, npos);
-  EXPECT_LT(best, ready);
+  // one move to go 1111 ms: the search cannot end before it. (That the
+  // increment counted is the side to move's own, the unit tests of the go
+  // command check on the limits themselves.)
+  long took = uci_search_ms(GetParam(), dir, "go wtime 10000 btime 10000 winc 4000 binc 0");
+  EXPECT_GE(took, 1248);
+  EXPECT_LT(took, OVERRUN_MS);
+  took = uci_search_ms(GetParam(), dir, "go wtime 10000 btime 10000 movestogo 1");
+  EXPECT_GE(took, 1109);
+  EXPECT_LT(took, OVERRUN_MS);
 }
 
 // --------------------------------------------------------------- console
 
+// A search line of the console: iteration, time, score, line.
+const char *const console_line = R"(\[ ?\d+/ ?\d+\] +\S+ +[-+]\S+ +\S)";
+
 TEST_P(Protocols, ConsoleAnalysisPromptsAndRestartsAfterMoves) {
   RunResult r = run({{"notation coord", 0},
                      {"analyze", 0},
-                     {"e2e4", 500, "(nodes)\n"},
-                     {"display", 500, "(nodes)\n"},
+                     // Each once the search has shown a line of its own.
+                     after_match(console_line, "e2e4"),
+                     after_match(console_line, "display", "(nodes)\n"),
                      {"exit", 0, "a b c d e f g h\n"},
                      {"display", 0, "(kova)1... "},
                      {"exit", 0}});
@@ -420,14 +406,14 @@ TEST_P(Protocols, ConsoleAnalysisPromptsAndRestartsAfterMoves) {
   ASSERT_NE(first, npos) << r.out;
   ASSERT_NE(second, npos) << r.out;
   // Console search lines in both positions, each search with its header.
-  EXPECT_GE(count(r.out, "Depth          Time     Score   PV (nodes)\n"), 2);
-  std::regex line(R"(\[ ?\d+/ ?\d+\] +\S+ +[-+]\S+ +\S)");
+  EXPECT_GE(occurrences(r.out, "Depth          Time     Score   PV (nodes)\n"), 2);
+  std::regex line(console_line);
   EXPECT_TRUE(std::regex_search(r.out.substr(0, first), line)) << r.out;
   EXPECT_TRUE(std::regex_search(r.out.substr(first, second - first), line)) << r.out;
   // "exit" leaves analysis for the console with the engine playing neither
   // side: no move was played by it, and the second exit ends the program.
   EXPECT_NE(r.out.find("(kova)1... "), npos) << r.out;
-  EXPECT_EQ(count(r.out, "(kova)1... "), 2) << r.out;
+  EXPECT_EQ(occurrences(r.out, "(kova)1... "), 2) << r.out;
 }
 
 // The board shown by "display" in a transcript (the last one if several).

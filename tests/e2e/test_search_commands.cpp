@@ -8,14 +8,10 @@
 
 namespace {
 
-struct SearchCommands : ProgramTest {
-  RunResult run(const std::vector<std::string> &input) {
-    return run_program(GetParam(), dir, lines(input));
-  }
-};
+struct SearchCommands : ProgramTest {};
 
 TEST_P(SearchCommands, SortListsStartMovesInGenerationOrder) {
-  RunResult r = run({"notation coord", "sort", "exit"});
+  RunResult r = run_lines({"notation coord", "sort", "exit"});
   EXPECT_EQ(r.status, 0);
   const char *moves[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
                          "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4",
@@ -26,8 +22,8 @@ TEST_P(SearchCommands, SortListsStartMovesInGenerationOrder) {
 }
 
 TEST_P(SearchCommands, HashResizesAndReportsErrors) {
-  RunResult r = run({"hash trans 64M", "hash qsearch 1K", "hash eval 240", "hash pawn 1M",
-                     "hash Trans 64M", "hash trans", "hashprobe", "exit"});
+  RunResult r = run_lines({"hash trans 64M", "hash qsearch 1K", "hash eval 240", "hash pawn 1M",
+                           "hash Trans 64M", "hash trans", "hashprobe", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("trans hash size set to 64M\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("qsearch hash size set to 1K\n"), std::string::npos);
@@ -41,7 +37,7 @@ TEST_P(SearchCommands, HashResizesAndReportsErrors) {
 }
 
 TEST_P(SearchCommands, VerifyIsSilentOnConsistentPositions) {
-  RunResult r = run({"verify", "e4", "verify", "new", "verify", "display", "exit"});
+  RunResult r = run_lines({"verify", "e4", "verify", "new", "verify", "display", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("hashkey"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("occupied_bb"), std::string::npos);

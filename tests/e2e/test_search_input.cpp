@@ -13,11 +13,7 @@
 
 namespace {
 
-struct SearchInput : ProgramTest {
-  RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000) {
-    return run_program(GetParam(), dir, input, timeout_ms);
-  }
-};
+struct SearchInput : ProgramTest {};
 
 size_t npos = std::string::npos;
 
@@ -46,9 +42,11 @@ TEST_P(SearchInput, CommandsThatPrintMovesLeaveTheSearchPathIntact) {
          {"setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", 0},
          {"st 2", 0},
          {"go", 0},
-         {printing, 500},
-         {printing, 500},
-         {"verify", 2000},
+         // Once the search runs, and again after an iteration has ended.
+         {printing, 0, "Depth          Time"},
+         after_match(R"(\[ ?\d+/ ?\d+\])", printing),
+         // After the engine's move.
+         {"verify", 0, "(kova)8... "},
          {"exit", 0}});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("ILL("), npos) << r.out;
@@ -65,7 +63,7 @@ TEST_P(SearchInput, UciStopAtOnceAnswersALegalMoveAndLinesMayEndInCrLf) {
                      {"position startpos moves e2e4\r", 0},
                      {"go infinite\r", 0},
                      {"stop\r", 0},
-                     {"quit\r", 300}});
+                     {"quit\r", 0, "bestmove "}});
   EXPECT_EQ(r.status, 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, bestmove_legal)) << r.out;
@@ -77,14 +75,15 @@ TEST_P(SearchInput, UciStopAtOnceAnswersALegalMoveAndLinesMayEndInCrLf) {
 }
 
 TEST_P(SearchInput, XboardMoveNowAtOnceStillGetsAMove) {
-  // "?" right behind the move that starts the engine thinking.
+  // "?" right behind the move that starts the engine thinking, for five
+  // minutes: beyond the run's time limit, so only "?" brings the move.
   RunResult r = run({{"xboard", 0},
                      {"protover 2", 0},
                      {"easy", 0},
-                     {"st 30", 0},
+                     {"st 300", 0},
                      {"e4", 0},
                      {"?", 0},
-                     {"ping 1", 1000},
+                     {"ping 1", 0, "\nmove "},
                      {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   size_t move = r.out.find("\nmove "), pong = r.out.find("pong 1\n");
@@ -103,7 +102,7 @@ TEST_P(SearchInput, XboardGoAfterADrawClaimPlaysOn) {
                      {"sd 2", 0},
                      {"setboard 4k3/8/8/8/8/8/8/3BKb2 w - - 0 1", 0},
                      {"go", 0},
-                     {"ping 1", 1500},
+                     {"ping 1", 0, "\nmove "},
                      {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   size_t claim = r.out.find("1/2-1/2 {Draw by insufficient material}");
@@ -121,7 +120,7 @@ TEST_P(SearchInput, UciSearchesPositionsTheRulesCallDrawnAndReportsTheScore) {
   RunResult r = run({{"uci", 0},
                      {"position fen 4k3/8/8/8/8/8/8/3BK1b1 w - - 0 1", 0},
                      {"go depth 3", 0},
-                     {"isready", 1000},
+                     {"isready", 0, "bestmove "},
                      {"quit", 0}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("1/2-1/2"), npos) << r.out;
@@ -136,18 +135,20 @@ TEST_P(SearchInput, UciSearchesPositionsTheRulesCallDrawnAndReportsTheScore) {
 }
 
 TEST_P(SearchInput, UciWithoutALegalMoveSendsOnlyTheNullMove) {
+  // White is checkmated: the interface still gets its bestmove line.
   RunResult r =
       run({{"uci", 0},
            {"position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},
            {"go depth 4", 0},
-           {"quit", 1000}});
+           {"quit", 0, "bestmove "}});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("bestmove 0000\n"), npos) << r.out;
   expect_only_uci(r.out);
 }
 
 TEST_P(SearchInput, ConsoleKeepsItsOutputLimit) {
-  RunResult r = run({{"notation coord", 0}, {"easy", 0}, {"sd 2", 0}, {"go", 0}, {"exit", 1000}});
+  RunResult r =
+      run({{"notation coord", 0}, {"easy", 0}, {"sd 2", 0}, {"go", 0}, {"exit", 0, "(kova)1... "}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("[ 2/"), npos) << r.out;
   EXPECT_NE(r.out.find("(kova)1. "), npos);
@@ -155,7 +156,7 @@ TEST_P(SearchInput, ConsoleKeepsItsOutputLimit) {
 
 TEST_P(SearchInput, CommandFileLinesMayEndInCrLf) {
   dir.write("Kova.ini", "omin 5\r\nexit\r\n");
-  RunResult r = run({}, 5000);
+  RunResult r = run({});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Output minimum set at 5 nodes.\n"), npos) << r.out;
   EXPECT_EQ(r.out.find("Illegal move"), npos) << r.out;
@@ -165,7 +166,7 @@ TEST_P(SearchInput, CommandFileDrivesAGameThroughPondering) {
   // The engine plays White, then ponders; the file's next lines are Black's
   // replies and the end, read by the pondering search.
   dir.write("Kova.ini", "notation coord\nsd 3\ngo\ne7e5\nd7d6\nexit\n");
-  RunResult r = run({}, 10000);
+  RunResult r = run({});
   EXPECT_FALSE(r.timed_out) << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("(pondering)"), npos) << r.out;
@@ -181,8 +182,8 @@ TEST_P(SearchInput, CommandFileDrivesAGameThroughPondering) {
 
 TEST_P(SearchInput, SourceTypedWhileThinkingIsHeardWhilePondering) {
   dir.write("reply.txt", "e7e5\nexit\n");
-  RunResult r = run(
-      {{"notation coord", 0}, {"st 1", 0}, {"go", 0}, {"source reply.txt", 100, "Depth"}}, 10000);
+  RunResult r =
+      run({{"notation coord", 0}, {"st 1", 0}, {"go", 0}, {"source reply.txt", 0, "Depth"}});
   EXPECT_FALSE(r.timed_out) << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
   // The pondering search after the first move hears the reply from the

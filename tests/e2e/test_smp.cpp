@@ -5,7 +5,6 @@
 // process behind.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/time.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,9 +46,11 @@ bool ended(int pid) {
   return n == 2 && state == 'Z';
 }
 
-// Waits up to two seconds for every process to end.
+// Waits for every process to end; a process that is still there after
+// thirty seconds (far longer than a killed process takes to go, even on a
+// loaded machine) did not end.
 bool all_ended(const std::vector<int> &pids) {
-  for (int wait = 0; wait < 200; wait++) {
+  for (int wait = 0; wait < 3000; wait++) {
     bool all = true;
     for (int pid : pids) all = all && ended(pid);
     if (all) return true;
@@ -58,21 +59,9 @@ bool all_ended(const std::vector<int> &pids) {
   return false;
 }
 
-int count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-long now_ms() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return tv.tv_sec * 1000L + tv.tv_usec / 1000;
-}
-
 struct Smp : testing::Test {
   TempDir dir;
-  RunResult run(const std::vector<InputStep> &input, int timeout_ms = 30000) {
+  RunResult run(const std::vector<InputStep> &input, int timeout_ms = RUN_TIMEOUT_MS) {
     return run_program(KOVA_BIN, dir, input, timeout_ms);
   }
 };
@@ -88,11 +77,12 @@ TEST_F(Smp, ThreeWorkersAtStartAndMpChangesTheirNumber) {
                      {"omin 0", 0},
                      {"sd 6", 0},
                      {"go", 0},
-                     {"mp 4", 3000},
+                     // Each once the search before it has ended.
+                     at_prompt("mp 4", "smp:    splits="),
                      {list_workers("again"), 0},
                      {"new", 0},
                      {"go", 0},
-                     {"exit", 3000}});
+                     at_prompt("exit", "smp:    splits=")});
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<int> first = pids_tagged(r.out, "first"), again = pids_tagged(r.out, "again");
   EXPECT_EQ(first.size(), 3u) << r.out;
@@ -152,7 +142,7 @@ TEST_F(Smp, WorkersAreCreatedAfreshAfterTheEvaluationOrATableChanges) {
   ASSERT_EQ(hash.size(), 3u) << r.out;
   for (int pid : eval) EXPECT_EQ(std::count(start.begin(), start.end(), pid), 0) << r.out;
   for (int pid : hash) EXPECT_EQ(std::count(eval.begin(), eval.end(), pid), 0) << r.out;
-  EXPECT_EQ(count(r.out, "Killing process"), 0) << r.out;
+  EXPECT_EQ(occurrences(r.out, "Killing process"), 0) << r.out;
   EXPECT_TRUE(all_ended(start));
   EXPECT_TRUE(all_ended(eval));
   EXPECT_TRUE(all_ended(hash));
@@ -179,7 +169,7 @@ TEST_F(Smp, FourProcessesFindTheTacticalAnswers) {
                                {"setboard " + std::string(c.fen), 0},
                                {"sd 9", 0},
                                {"go", 0},
-                               {"exit", 4000}});
+                               at_prompt("exit", "smp:    splits=")});
     EXPECT_EQ(r.status, 0) << c.fen;
     std::regex line(std::string(R"(\[ 9/[0-9 ]+\] +[0-9.:]+ +)") + c.score + " +" + c.move + " ");
     EXPECT_TRUE(std::regex_search(r.out, line)) << c.fen << "\n" << r.out;
@@ -189,79 +179,94 @@ TEST_F(Smp, FourProcessesFindTheTacticalAnswers) {
 
 TEST_F(Smp, AHundredShortSearchesInARow) {
   std::vector<InputStep> input = {{"notation coord", 0}, {"easy", 0}, {"sd 5", 0}};
-  // Each "new" comes after the search before it has ended (a line waiting
-  // in the input would stop a search at once).
+  // Each "new" comes once the search before it has ended and the engine
+  // waits at its prompt (a line waiting in the input would stop a search).
   for (int i = 0; i < 100; i++) {
-    input.push_back({"new", 60});
+    input.push_back(i ? at_prompt("new", "smp:    splits=") : InputStep{"new", 0});
     input.push_back({"go", 0});
   }
-  input.push_back({list_workers("worker"), 400});
+  input.push_back(at_prompt(list_workers("worker"), "smp:    splits="));
   input.push_back({"exit", 0});
-  RunResult r = run(input, 60000);
+  // A hundred searches of four processes: time enough for a machine with
+  // every core busy.
+  RunResult r = run(input, 5 * RUN_TIMEOUT_MS);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-  // Every search ends and reports (on a slow machine a "new" may stop one
-  // early).
-  EXPECT_EQ(count(r.out, "smp:    splits="), 100);
+  // Every search ends and reports.
+  EXPECT_EQ(occurrences(r.out, "smp:    splits="), 100);
   std::vector<int> workers = pids_tagged(r.out, "worker");
   EXPECT_EQ(workers.size(), 3u);
   EXPECT_TRUE(all_ended(workers));
 }
 
+// A search to depth 40 would run for hours; the command, typed once the
+// search shows a line, ends it at once. The bound on how long that takes is
+// far above a prompt stop, so that no load on the machine reaches it, and
+// far below the search's own length.
+const long PROMPT_STOP_MS = 15000;
+
 TEST_F(Smp, ACommandEndsAFourProcessSearchPromptly) {
   for (const char *command : {"new", "exit"}) {
     TempDir fresh;
-    long start = now_ms();
     RunResult r = run_program(KOVA_BIN, fresh,
                               {{list_workers("worker"), 0},
                                {"notation coord", 0},
                                {"easy", 0},
                                {"sd 40", 0},
                                {"go", 0},
-                               {command, 800},
-                               {"exit", 200}});
-    long took = now_ms() - start;
+                               after_match(R"(\[ ?\d+/ ?\d+\])", command),
+                               at_prompt("exit")});
     EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
-    EXPECT_LT(took, 4000) << command;
+    // (After "exit" the last step may find the program gone.)
+    ASSERT_GE(r.written_ms.size(), 6u) << command << "\n" << r.out;
+    // From the command to the move it makes the search play, or to the end
+    // of the program.
+    long answered = r.ended_ms;
+    if (std::string(command) == "new") {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\(kova\)1\. [a-h][1-8][a-h][1-8]\n)")))
+          << r.out;
+      answered = arrival_ms(r, m.position(0) + m.length(0) - 1);
+      // The stopped search still reports and plays its move.
+      EXPECT_EQ(occurrences(r.out, "smp:    splits="), 1) << r.out;
+    }
+    EXPECT_LT(answered - r.written_ms[5], PROMPT_STOP_MS) << command;
     std::vector<int> workers = pids_tagged(r.out, "worker");
     EXPECT_EQ(workers.size(), 3u);
     EXPECT_TRUE(all_ended(workers)) << command;
-    if (std::string(command) == "new") {
-      // The stopped search still reports and plays its move.
-      EXPECT_EQ(count(r.out, "smp:    splits="), 1) << r.out;
-      EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\(kova\)1\. [a-h][1-8][a-h][1-8]\n)")))
-          << r.out;
-    }
   }
 }
 
 TEST_F(Smp, AWorkerKilledInTheMiddleOfASearch) {
-  // A background shell kills the first worker a second into the search.
+  // A background shell kills the first worker once the search has begun:
+  // it waits for the search's header in the log, which gets every line
+  // printed. The search, five minutes long, goes on with three processes
+  // until "new" ends it.
   std::string killer =
-      "!(sleep 1; kill -9 $(ps --ppid $PPID -o pid=,comm= | awk '$2 == \"kova\" { print $1; exit "
-      "}')) &";
+      "!(until grep -q 'PV (nodes)' logfile.txt; do sleep 0.05; done; "
+      "kill -9 $(ps --ppid $PPID -o pid=,comm= | awk '$2 == \"kova\" { print $1; exit }')) &";
   RunResult r = run({{list_workers("worker"), 0},
                      {"notation coord", 0},
                      {"easy", 0},
                      {"post", 0},
-                     {"st 3", 0},
+                     {"st 300", 0},
                      {killer, 0},
                      {"go", 0},
-                     {"new", 5000},
-                     {"sd 6", 0},
+                     {"new", 0, "died; searching on with 3 processes.\n"},
+                     at_prompt("sd 6"),
                      {"go", 0},
-                     {"exit", 3000}});
+                     at_prompt("exit", "smp:    splits=")});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<int> workers = pids_tagged(r.out, "worker");
   ASSERT_EQ(workers.size(), 3u);
-  EXPECT_EQ(count(r.out, "Search process 1 (pid=" + std::to_string(workers[0]) +
-                             ") died; searching on with 3 processes.\n"),
+  EXPECT_EQ(occurrences(r.out, "Search process 1 (pid=" + std::to_string(workers[0]) +
+                                   ") died; searching on with 3 processes.\n"),
             1)
       << r.out;
   // Both searches, the one with the death and the next one, play a move.
-  EXPECT_EQ(count(r.out, "smp:    splits="), 2) << r.out;
-  EXPECT_EQ(count(r.out, "No move."), 0);
+  EXPECT_EQ(occurrences(r.out, "smp:    splits="), 2) << r.out;
+  EXPECT_EQ(occurrences(r.out, "No move."), 0);
   const std::regex played(R"(\(kova\)1\. [a-h][1-8][a-h][1-8]\n)");
   EXPECT_EQ(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), played),
                           std::sregex_iterator()),
@@ -278,7 +283,7 @@ TEST_F(Smp, WorkersDoNotOutliveTheirMaster) {
                      {"easy", 0},
                      {"sd 40", 0},
                      {"go", 0},
-                     {"!kill -9 $PPID", 500}});
+                     {"!kill -9 $PPID", 0, "PV (nodes)"}});
   EXPECT_EQ(r.signal, SIGKILL) << r.out;
   std::vector<int> workers = pids_tagged(r.out, "worker");
   ASSERT_EQ(workers.size(), 3u);

@@ -10,17 +10,7 @@
 
 namespace {
 
-struct Think : ProgramTest {
-  RunResult run(const std::vector<InputStep> &input, int timeout_ms = 20000) {
-    return run_program(GetParam(), dir, input, timeout_ms);
-  }
-};
-
-int count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
+struct Think : ProgramTest {};
 
 // The move printed after the given prompt, or "" if there is none.
 std::string move_after(const std::string &out, const std::string &prompt) {
@@ -79,8 +69,12 @@ TEST_P(Think, FindsAndPlaysTheMateInTwo) {
 }
 
 TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
+  // "new" comes once the first position is done (its nodes count) and the
+  // second begun. The first position takes the sanitizer build some twenty
+  // seconds alone: the run may take longer than most.
   RunResult r =
-      run({{"bench", 0}, {"new", 700, "Running benchmark."}, {"exit", 0, "Nodes per second="}});
+      run({{"bench", 0}, {"new", 0, "Running benchmark.."}, {"exit", 0, "Nodes per second="}},
+          5 * RUN_TIMEOUT_MS);
   EXPECT_EQ(r.status, 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
@@ -93,35 +87,35 @@ TEST_P(Think, BenchmarkEndsEarlyWhenANewGameIsTyped) {
 }
 
 TEST_P(Think, InputClosedWhileThinkingEndsTheProgram) {
-  // Thirty seconds a move; the interface goes away once the search runs
-  // (a comment is the last line): the program ends at once, with status 0.
+  // Five minutes a move, beyond the run's time limit; the interface goes
+  // away once the search runs (a comment is the last line): the program ends
+  // at once, with status 0.
   RunResult r = run({{"easy", 0},
-                     {"st 30", 0},
+                     {"st 300", 0},
                      {"go", 0},
-                     {"# bye", 300, "Depth          Time     Score   PV (nodes)\n"}},
-                    10000);
+                     {"# bye", 0, "Depth          Time     Score   PV (nodes)\n"}});
   EXPECT_FALSE(r.timed_out) << r.out;
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_P(Think, LinesTypedWhileThinkingFollowTheirFlags) {
-  // Ten seconds a move; each line comes while the engine thinks on move 1.
+  // Five minutes a move, beyond the run's time limit; each line comes while
+  // the engine thinks on move 1.
   RunResult r = run({{"notation coord", 0},
                      {"easy", 0},
-                     {"st 10", 0},
+                     {"st 300", 0},
                      {"go", 0},
                      // not a command, not a move: an error
-                     {"rubbish", 200, "Depth          Time     Score   PV (nodes)\n"},
+                     {"rubbish", 0, "Depth          Time     Score   PV (nodes)\n"},
                      // a move while thinking on its own move: an error
                      {"e7e5", 0, "Error.\n"},
                      {"nopost", 0, "Error.\n"},  // runs at once, the search goes on
-                     {"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", 300},  // stops the search
+                     {"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", 0},  // stops the search
                      {"display", 0, "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"},
-                     {"exit", 0}},
-                    15000);
+                     {"exit", 0}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count(r.out, "Error.\n"), 2) << r.out;
-  // The search ended well before its ten seconds; the move was reported and
+  EXPECT_EQ(occurrences(r.out, "Error.\n"), 2) << r.out;
+  // The search ended long before its five minutes; the move was reported and
   // played, then the new position set up (the line echoed after the prompt).
   std::string move = move_after(r.out, "(kova)1. ");
   ASSERT_NE(move, "") << r.out;
@@ -158,7 +152,7 @@ TEST_P(Ponder, AHitContinuesTheSameSearch) {
   RunResult r = run({{"notation coord", 0},
                      {"sd 4", 0},
                      {"e2e4", 0},
-                     {prediction, 300, "(pondering)\n"},
+                     {prediction, 0, "(pondering)\n"},
                      {"exit", 0, "(kova)3. "}});
   EXPECT_EQ(r.status, 0);
   size_t pondering = r.out.find("(kova)2. " + prediction + " (pondering)\n");
@@ -169,7 +163,7 @@ TEST_P(Ponder, AHitContinuesTheSameSearch) {
   std::string next = move_after(after, "(kova)2... ");
   ASSERT_NE(next, "") << r.out;
   size_t moved = after.find("(kova)2... " + next + "\n");
-  EXPECT_EQ(count(after.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1)
+  EXPECT_EQ(occurrences(after.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1)
       << r.out;
   EXPECT_EQ(r.out.find("Illegal move"), std::string::npos);
   EXPECT_EQ(r.out.find("Error."), std::string::npos);
@@ -182,7 +176,7 @@ TEST_P(Ponder, AMissEndsThePonderingAndPlaysTheMove) {
   RunResult r = run({{"notation coord", 0},
                      {"sd 4", 0},
                      {"e2e4", 0},
-                     {other, 300, "(pondering)\n"},
+                     {other, 0, "(pondering)\n"},
                      {"exit", 0, "(kova)3. "}});
   EXPECT_EQ(r.status, 0);
   size_t pondering = r.out.find("(pondering)\n");
@@ -196,7 +190,7 @@ TEST_P(Ponder, AMissEndsThePonderingAndPlaysTheMove) {
   std::string next = move_after(rest, "(kova)2... ");
   ASSERT_NE(next, "") << r.out;
   size_t moved = rest.find("(kova)2... " + next + "\n");
-  EXPECT_EQ(count(rest.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1)
+  EXPECT_EQ(occurrences(rest.substr(0, moved), "Depth          Time     Score   PV (nodes)\n"), 1)
       << r.out;
 }
 

@@ -11,17 +11,7 @@
 
 namespace {
 
-struct Tools : ProgramTest {
-  RunResult run(const std::vector<std::string> &input, int timeout_ms = 20000) {
-    return run_program(GetParam(), dir, lines(input), timeout_ms);
-  }
-};
-
-int count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) n++;
-  return n;
-}
+struct Tools : ProgramTest {};
 
 std::string repeat(int n, const std::string &text) {
   std::string s;
@@ -30,8 +20,9 @@ std::string repeat(int n, const std::string &text) {
 }
 
 TEST_P(Tools, WrongArgumentCountsPrintTheUsageAndDoNothing) {
-  RunResult r = run({"open", "load 1 2", "save", "bookc a.pgn b.bin 1 2", "bookl", "test x.epd",
-                     "tune", "save " + std::string(136, 'n'), "load 1", "exit"});
+  RunResult r =
+      run_lines({"open", "load 1 2", "save", "bookc a.pgn b.bin 1 2", "bookl", "test x.epd", "tune",
+                 "save " + std::string(136, 'n'), "load 1", "exit"});
   EXPECT_EQ(r.status, 0);
   for (const char *usage :
        {"Usage: open pgn_file_name\n", "Usage: load game_number\n", "Usage: save file_name\n",
@@ -39,7 +30,7 @@ TEST_P(Tools, WrongArgumentCountsPrintTheUsageAndDoNothing) {
         "Usage: bookl book_file\n", "Usage: test file_name time_per_position\n",
         "Usage: tune file_name\n", "File name too long (at most 135 characters).\n",
         "No database loaded.\n"})
-    EXPECT_EQ(count(r.out, usage), 1) << usage << r.out;
+    EXPECT_EQ(occurrences(r.out, usage), 1) << usage << r.out;
   EXPECT_FALSE(dir.exists("b.bin"));
   EXPECT_FALSE(dir.exists(std::string(136, 'n')));
 }
@@ -48,8 +39,8 @@ TEST_P(Tools, OpenLoadAndSaveAGame) {
   dir.write("games.pgn",
             "[Event \"One\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
             "[Event \"Two\"]\n[Result \"*\"]\n\n1. d4 {a comment} d5 *\n");
-  RunResult r = run({"open games.pgn", "load 1", "save out.pgn", "load 2", "e4", "save out.pgn",
-                     "open missing.pgn", "exit"});
+  RunResult r = run_lines({"open games.pgn", "load 1", "save out.pgn", "load 2", "e4",
+                           "save out.pgn", "open missing.pgn", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("2 games loaded.\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("missing.pgn: file not found.\n"), std::string::npos) << r.out;
@@ -67,12 +58,14 @@ const std::string book_games = repeat(3, "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-
 TEST_P(Tools, BookBuiltProbedAndPlayedUnderXboard) {
   dir.write("games.pgn", book_games);
   // On the console the engine plays Black: its reply to e4 is the book's.
-  // A line typed during a search would stop it: the last waits for it.
+  // A line typed during a search would stop it: the last waits for the
+  // move that ends the search after d4.
   std::vector<InputStep> input =
       lines({"bookc games.pgn book.bin 1 4 -1", "new", "bookp", "e4", "bookp", "bookl book.bin",
-             "xboard", "protover 2", "new", "sd 3", "e4", "d4"});
-  input.push_back({"quit", 2000});
-  RunResult r = run_program(GetParam(), dir, input);
+             "xboard", "protover 2", "new", "sd 3", "e4"});
+  input.push_back({"d4", 0, "move e5\n"});
+  input.push_back({"quit", 0, "\nmove "});
+  RunResult r = run(input);
   EXPECT_EQ(r.status, 0);
   // Five moves, less any that find no slot before the end of the buffer.
   EXPECT_NE(r.out.find("4 games loaded.\nAllocating book buffer of 16 positions...\n"
@@ -101,12 +94,14 @@ TEST_P(Tools, TestRunsASuiteAndPrintsItsScore) {
       "suite.epd",
       "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8; id \"mate\";\n"
       "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7; id \"scholar\";\n");
-  // A line typed during the run would end it: the next ones wait.
-  RunResult r = run_program(
-      GetParam(), dir,
-      {{"nopost", 0}, {"test suite.epd 500", 0}, {"test missing.epd 100", 3000}, {"exit", 0}});
+  // A line typed during the run would end it: the next ones wait for its
+  // score.
+  RunResult r = run({{"nopost", 0},
+                     {"test suite.epd 500", 0},
+                     {"test missing.epd 100", 0, "avg.depth="},
+                     {"exit", 0}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count(r.out, std::string(43, '-') + "\n"), 2) << r.out;
+  EXPECT_EQ(occurrences(r.out, std::string(43, '-') + "\n"), 2) << r.out;
   EXPECT_NE(r.out.find("id=mate bm=Ra8# fen=6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("score=2/2 100.0%\navg.depth="), std::string::npos) << r.out;
@@ -116,22 +111,23 @@ TEST_P(Tools, TestRunsASuiteAndPrintsItsScore) {
 TEST_P(Tools, TuneEndsOnExitAndPrintsTheParameters) {
   // Draws only: every round measures nothing and scores 0.
   dir.write("draws.pgn", "[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 1/2-1/2\n");
-  RunResult r = run({"tune draws.pgn", "exit", "display", "exit"});
+  RunResult r = run_lines({"tune draws.pgn", "exit", "display", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Score delta=0 best=0\nevalparam 0 "), std::string::npos) << r.out;
-  EXPECT_EQ(count(r.out, "\nevalparam "), 25) << r.out;
-  EXPECT_EQ(count(r.out, "Modifying "), 4) << r.out;
+  EXPECT_EQ(occurrences(r.out, "\nevalparam "), 25) << r.out;
+  EXPECT_EQ(occurrences(r.out, "Modifying "), 4) << r.out;
   EXPECT_NE(r.out.find("(kova)"), r.out.rfind("(kova)"));  // back at the console
 
-  // Decisive games: "exit" typed during a round ends the run after it.
+  // Decisive games: "exit" typed during a round (the second, once the first
+  // has reported) ends the run after it.
   std::string game =
       "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 7. Rc1 c6 8. Bd3 dxc4 "
       "9. Bxc4 Nd5 10. Bxe7 Qxe7 11. O-O Nxc3 12. Rxc3 e5 13. Qb3 Qg5 14. Nxg5 1-0\n\n";
   dir.write("wins.pgn", repeat(3, "[Result \"1-0\"]\n\n" + game));
-  r = run_program(GetParam(), dir, {{"tune wins.pgn", 0}, {"exit", 400}, {"exit", 0}});
+  r = run({{"tune wins.pgn", 0}, {"exit", 0, "Score delta="}, {"exit", 0}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_GE(count(r.out, "Score delta="), 1) << r.out;
-  EXPECT_EQ(count(r.out, "\nevalparam "), 25) << r.out;
+  EXPECT_GE(occurrences(r.out, "Score delta="), 1) << r.out;
+  EXPECT_EQ(occurrences(r.out, "\nevalparam "), 25) << r.out;
   EXPECT_EQ(r.out.find("Score delta=0 "), std::string::npos) << r.out;
 }
 
@@ -160,7 +156,8 @@ TEST(ToolsMulti, TunedParametersReadBackAsCommands) {
       "9. Bxc4 Nd5 10. Bxe7 Qxe7 11. O-O Nxc3 12. Rxc3 e5 13. Qb3 Qg5 14. Nxg5 1-0\n\n";
   dir.write("wins.pgn", "[Result \"1-0\"]\n\n" + game);
   dir.write("draws.pgn", "[Result \"1/2-1/2\"]\n\n1. e4 e5 1/2-1/2\n");
-  RunResult first = run_program(KOVA_BIN, dir, {{"tune wins.pgn", 0}, {"exit", 300}, {"exit", 0}});
+  RunResult first =
+      run_program(KOVA_BIN, dir, {{"tune wins.pgn", 0}, {"exit", 0, "Score delta="}, {"exit", 0}});
   std::vector<std::vector<int>> printed = parameter_lines(first.out);
   ASSERT_EQ(printed.size(), 25u) << first.err << first.out;
 

@@ -1,8 +1,8 @@
 // Command lines through the dispatcher under one protocol (FUZZ_PROTOCOL),
-// run as the main loop runs them: each line is read from the input, a line
-// that is no command is tried as a move, and whenever the engine is to move,
-// analyses or ponders, a search runs and the lines still waiting reach it
-// through its poll. Searches are bounded to a few hundred nodes; searches
+// run by the program's own main loop pass: each line is read from the
+// input, a line that is no command is tried as a move, and whenever the
+// engine is to move, analyses or ponders, a search runs and the lines still
+// waiting reach it through its poll. Searches are bounded to a few hundred nodes; searches
 // that only input ends (analysis, infinite, pondering) are ended by lines
 // that stop a search in every command set. "exit", "quit" and a "protover"
 // below 2 end the run of one input instead of the process. Lines that run the shell, read or write
@@ -96,56 +96,21 @@ void bound_search() {
 // The fuzz lines are still waiting (more than the stop lines).
 bool lines_waiting() { return fuzz_pending_input() > (int)STOP_LINES.size(); }
 
-// One pass of the main loop; false when the input is used up.
-bool main_loop_pass() {
-  generate_root_moves();
-  if (protocol != PROTOCOL_UCI) check_result(1);
-  if (protocol != PROTOCOL_ANALYZE && protocol != PROTOCOL_XBOARD_ANALYZE &&
-      protocol != PROTOCOL_DEBUG)
-    update_clocks();
-  if (ping) {
-    print(protocol == PROTOCOL_XBOARD ? "pong %i\n" : "readyok\n", ping);
-    ping = 0;
-  }
-  if (protocol == PROTOCOL_UCI && kova_side == board.side_tm &&
-      (game_over || root_move_count == 0)) {
-    kova_side = EMPTY;
-    engine_state = ENGINE_IDLE;
-  }
-  int analysing = protocol == PROTOCOL_ANALYZE || protocol == PROTOCOL_XBOARD_ANALYZE;
-  if (!game_over && (analysing || kova_side == board.side_tm)) {
-    if (analysing)
-      engine_state = ENGINE_ANALYZING;
-    else if (engine_state != ENGINE_INFINITE)
-      engine_state = ENGINE_THINKING;
-    // Only the input ends these searches: none without the lines to do it.
-    if (engine_state != ENGINE_THINKING && !lines_waiting()) return false;
-    bound_search();
-    search_root();
-    engine_state = ENGINE_IDLE;
-    fuzz_check_board("after a search");
-    if (protocol == PROTOCOL_UCI) kova_side = EMPTY;
-    MOVE best = board.pv[0][0];
-    if (best && protocol != PROTOCOL_UCI && protocol != PROTOCOL_DEBUG && !analysing) {
-      make_move(best);
-      return true;
-    }
-  } else if (hard && kova_side != EMPTY && board.game_entry != board.game_history &&
-             !input_buffer[0] && !game_over && protocol != PROTOCOL_UCI) {
-    if (!lines_waiting()) return false;
-    bound_search();
-    ponder();
-    fuzz_check_board("after pondering");
-  }
-  if (!input_buffer[0]) {
-    if (!lines_waiting()) return false;
-    read_line(input_buffer, (int)sizeof input_buffer);
-  }
-  if (command(input_buffer) == COMMAND_UNKNOWN && protocol != PROTOCOL_UCI)
-    input_move(input_buffer, INPUT_MOVE_PLAY);
-  input_buffer[0] = 0;
-  fuzz_check_board("after a line");
-  return true;
+// The main loop's gate: a pass ends instead of blocking once the fuzz
+// lines are used up, and every search is bounded.
+int fuzz_gate(int step) {
+  // A search of the engine's own move ends at its bounds; only the input
+  // ends the others (analysis, infinite, pondering), and a read needs a line.
+  bool own_move = step == LOOP_SEARCH && engine_state == ENGINE_THINKING;
+  if (!own_move && !lines_waiting()) return 0;
+  if (step != LOOP_READ) bound_search();
+  return 1;
+}
+
+void fuzz_after(int step) {
+  fuzz_check_board(step == LOOP_SEARCH   ? "after a search"
+                   : step == LOOP_PONDER ? "after pondering"
+                                         : "after a line");
 }
 
 }  // namespace
@@ -155,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool replaced = false;
   if (!replaced) replace_exit_handlers();
   replaced = true;
+  loop_gate = fuzz_gate;
+  loop_after = fuzz_after;
   reset_engine();
   std::string text;
   for (const std::string &line : fuzz_lines(data, size, MAX_LINES))

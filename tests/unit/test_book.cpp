@@ -3,16 +3,9 @@
 // probing it in both output forms, and the probe at the root of a search.
 #include <string>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
-
-void write_file(const std::string &name, const std::string &text) {
-  FILE *f = fopen(name.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-}
 
 std::string games(int count, const std::string &text) {
   std::string s;
@@ -122,13 +115,16 @@ TEST_F(Book, DepthLimitUnfinishedGamesAndLargeCounters) {
 }
 
 TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
-  build(games(3, "[Result \"1-0\"]\n1. e4 e5 1-0") + games(1, "[Result \"1-0\"]\n1. d4 d5 1-0"), 1,
+  build(games(9, "[Result \"1-0\"]\n1. e4 e5 1-0") + games(1, "[Result \"1-0\"]\n1. d4 d5 1-0"), 1,
         4, -1);
   protocol = PROTOCOL_XBOARD;
-  EXPECT_EQ(probe(), "0 0 0 0 (d4=1 e4=3)\n");
+  EXPECT_EQ(probe(), "0 0 0 0 (d4=1 e4=9)\n");
   protocol = PROTOCOL_CONSOLE;
 
   // The weighted choice: every chosen move is a book move, and both turn up.
+  // The first candidate (d4) takes two of the ten values of the draw, e4 the
+  // other eight: far enough apart that 200 draws show it whatever state the
+  // random numbers are in after the tests run before this one.
   int e4 = 0, d4 = 0;
   for (int i = 0; i < 200; i++) {
     int found = 0;
@@ -143,7 +139,7 @@ TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
 
   char text[8] = "e4";
   input_move(text, 1);
-  EXPECT_EQ(probe(), "e5: games=3 winp=0.0%\n");
+  EXPECT_EQ(probe(), "e5: games=9 winp=0.0%\n");
   strcpy(text, "c5");
   input_move(text, 1);
   int found = 1;

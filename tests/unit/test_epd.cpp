@@ -2,16 +2,9 @@
 // moves, the stop after three consistent iterations, and the summary.
 #include <string>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
-
-void write_file(const std::string &name, const std::string &text) {
-  FILE *f = fopen(name.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-}
 
 // Runs the suite to a fixed depth, without input polling.
 std::string run_suite(const std::string &text, int plies) {
@@ -31,12 +24,6 @@ std::string run_suite(const std::string &text, int plies) {
   max_depth = saved_depth;
   time_control = saved_tc;
   return out;
-}
-
-int count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) n++;
-  return n;
 }
 
 struct Epd : testing::Test {

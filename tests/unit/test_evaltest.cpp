@@ -1,32 +1,9 @@
 // The board flip and the evaluation symmetry test over EPD files.
 #include <string>
 
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
-
-// Runs f with the program's output captured and returns the text.
-template <class F>
-std::string captured(F f) {
-  FILE *saved = output_stream;
-  FILE *capture = tmpfile();
-  output_stream = capture;
-  f();
-  output_stream = saved;
-  std::string out;
-  rewind(capture);
-  for (int ch; (ch = fgetc(capture)) != EOF;) out += (char)ch;
-  fclose(capture);
-  return out;
-}
-
-std::string write_file(const char *name, const std::string &text) {
-  std::string path = std::string(name);
-  FILE *f = fopen(path.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-  return path;
-}
 
 const char *walk = KOVA_FIXTURES "/eval_walk.epd";
 

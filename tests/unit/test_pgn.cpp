@@ -3,17 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
-
-std::string write_file(const std::string &name, const std::string &text) {
-  FILE *f = fopen(name.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-  return name;
-}
 
 std::string read_file(const std::string &name) {
   std::string s;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
 // The record from its first field up to the history, plus the used part of
@@ -28,18 +28,6 @@ void expect_keys_fresh(const char *what) {
   EXPECT_EQ(board.pawn_hashkey, pawn_key) << what;
 }
 
-void play(const char *moves) {
-  char buffer[512];
-  strcpy(buffer, moves);
-  int saved = notation;
-  notation = 0;
-  for (char *word = strtok(buffer, " "); word; word = strtok(nullptr, " ")) {
-    MOVE m = input_move(word, 0);
-    ASSERT_NE(m, 0u) << word;
-    ASSERT_TRUE(make_move(m)) << word;
-  }
-  notation = saved;
-}
 }  // namespace
 
 // Every pseudo-legal move, legal or refused, of positions rich in special

@@ -1,7 +1,7 @@
 // Move texts (SAN, LSAN), the move parser and the game-end test.
 #include <string>
 
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
 int sq(const char *s) { return (s[1] - '1') * 8 + (s[0] - 'a'); }
@@ -11,21 +11,6 @@ struct NotationScope {
   explicit NotationScope(int n) { notation = n; }
   ~NotationScope() { notation = saved; }
 };
-
-// Runs fn with output_stream captured and returns what was printed.
-template <class F>
-std::string captured(F fn) {
-  FILE *out = tmpfile();
-  FILE *saved = output_stream;
-  output_stream = out;
-  fn();
-  output_stream = saved;
-  std::string text;
-  rewind(out);
-  for (int c; (c = fgetc(out)) != EOF;) text += (char)c;
-  fclose(out);
-  return text;
-}
 
 MOVE parse(const char *text, int mode = 0) {
   char buffer[64];

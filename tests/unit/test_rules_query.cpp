@@ -2,24 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
 int sq(const char *s) { return (s[1] - '1') * 8 + (s[0] - 'a'); }
-
-// Plays coordinate moves from the current position.
-void play(const char *moves) {
-  char buffer[512];
-  strcpy(buffer, moves);
-  int saved = notation;
-  notation = 0;
-  for (char *word = strtok(buffer, " "); word; word = strtok(nullptr, " ")) {
-    MOVE m = input_move(word, 0);
-    ASSERT_NE(m, 0u) << word;
-    ASSERT_TRUE(make_move(m)) << word;
-  }
-  notation = saved;
-}
 
 // A move list in coordinate form with the promotion letter, space-separated.
 std::string list_text(const MOVE *first, const MOVE *last) {

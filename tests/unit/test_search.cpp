@@ -1,7 +1,7 @@
 // The engine thinks: the node search's early returns, mate and stalemate,
 // the null-move threat, forced mates found and played by the root search,
 // a stop in the middle of an iteration, and pinned fixed-depth searches.
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
 
@@ -47,16 +47,6 @@ void think(int plies) {
   engine_state = ENGINE_IDLE;
 }
 
-MOVE parse(const char *text) {
-  char buffer[16];
-  strcpy(buffer, text);
-  int saved = notation;
-  notation = 0;
-  MOVE m = input_move(buffer, 0);
-  notation = saved;
-  return m;
-}
-
 // An independent mate solver by brute force, to check the search's mates.
 bool mates_in(int n);
 
@@ -99,12 +89,12 @@ TEST_F(Search, DrawsReturnAtOnceBeforeTheTableProbe) {
   // The third occurrence of a position.
   initialize_board("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
   for (int i = 0; i < 2; i++)
-    for (const char *m : {"a1a2", "e8d8", "a2a1", "d8e8"}) ASSERT_TRUE(make_move(parse(m)));
+    for (const char *m : {"a1a2", "e8d8", "a2a1", "d8e8"}) ASSERT_TRUE(make_move(coord_move(m)));
   EXPECT_EQ(run_node(16, 1, -MATE, MATE), 0);
   EXPECT_EQ(hash_probes, 0u);
   // Only the second occurrence: the node is searched.
   unmake_move();
-  ASSERT_TRUE(make_move(parse("d8d7")));
+  ASSERT_TRUE(make_move(coord_move("d8d7")));
   run_node(8, 1, -MATE, MATE);
   EXPECT_GT(hash_probes, 0u);
 }
@@ -167,7 +157,7 @@ TEST_F(Search, NullMoveFindsTheMateThreat) {
     run_node(20, 1, -MATE, static_score, NODE_CUT);
     EXPECT_EQ(node().threat, c.threat);
     if (c.threat) {
-      EXPECT_EQ(board.threat_move[2], parse("e8e1"));
+      EXPECT_EQ(board.threat_move[2], coord_move("e8e1"));
       EXPECT_GT(threat_extensions_done, 0);
     }
   }
@@ -202,7 +192,7 @@ TEST_F(Search, FindsAndPlaysForcedMates) {
 TEST_F(Search, PlaysTheShortMateOfTheTaskPosition) {
   initialize_board("r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10");
   think(8);
-  EXPECT_EQ(board.pv[0][0], parse("d5f6"));
+  EXPECT_EQ(board.pv[0][0], coord_move("d5f6"));
   char text[64];
   sprint(text, sizeof text, "%V", (int)last_root_score);
   EXPECT_STREQ(text, "+#2");

@@ -3,20 +3,9 @@
 // settings commands.
 #include <string>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
-
-MOVE coord(const char *text) {
-  char buffer[16];
-  strcpy(buffer, text);
-  int saved = notation;
-  notation = 0;
-  MOVE m = input_move(buffer, 0);
-  notation = saved;
-  return m;
-}
 
 struct Rules : testing::Test {
   MOVE list[4] = {1, 2, 3, 4};
@@ -31,7 +20,7 @@ struct Rules : testing::Test {
   // Makes the move as the frame's move, as the move loop does before extend.
   int extend_after(const char *fen, const char *move) {
     initialize_board(fen);
-    frame.move = coord(move);
+    frame.move = coord_move(move);
     EXPECT_TRUE(make_move(frame.move));
     return extend(&frame);
   }
@@ -89,16 +78,16 @@ TEST_F(Rules, FutilityNearTheLeaves) {
   initialize_board("r3k3/8/8/8/8/3q4/4P3/4K3 w - - 0 1");
   frame.alpha = -500;
   frame.depth = 4;
-  frame.move = coord("e2e3");
+  frame.move = coord_move("e2e3");
   frame.moves = 0;
   EXPECT_EQ(move_is_futile(&frame), 0);  // the first move is always searched
   frame.moves = 1;
   EXPECT_EQ(move_is_futile(&frame), 1);
-  frame.move = coord("e2d3");
+  frame.move = coord_move("e2d3");
   EXPECT_EQ(move_is_futile(&frame), 0);
   // Depth 8 after a reduced move (extension -4 left in the frame) is tested;
   // depth 8 after an unreduced one is not.
-  frame.move = coord("e2e3");
+  frame.move = coord_move("e2e3");
   frame.depth = 8;
   frame.extension = -4;
   EXPECT_EQ(move_is_futile(&frame), 1);
@@ -137,6 +126,16 @@ struct Clock : testing::Test {
   }
   // A search that started `elapsed` milliseconds ago.
   void elapsed(int ms) { search_start_time = get_time() - ms; }
+  // time_is_up() exactly ms into the search: a call during which the clock
+  // moved on (a busy machine may hold the test up anywhere) is made again,
+  // so the answer never depends on the machine's speed.
+  int time_is_up_at(int ms) {
+    for (;;) {
+      elapsed(ms);
+      int up = time_is_up();
+      if (get_time() - search_start_time == ms) return up;
+    }
+  }
 };
 
 TEST_F(Clock, TimeLimitsFromTheClock) {
@@ -200,10 +199,8 @@ TEST_F(Clock, StopRules) {
   // A fixed time per move.
   set_time_control(0, 0, 1000);
   current_depth = 8;
-  elapsed(900);
-  EXPECT_EQ(time_is_up(), 0);
-  elapsed(1100);
-  EXPECT_EQ(time_is_up(), 1);
+  EXPECT_EQ(time_is_up_at(900), 0);
+  EXPECT_EQ(time_is_up_at(1100), 1);
   set_time_control(0, 300000, 0);
 
   // The clock: the first iteration always completes, the first three stop
@@ -211,13 +208,10 @@ TEST_F(Clock, StopRules) {
   time_limit_soft = 1000;
   time_limit_hard = 5000;
   current_depth = 4;
-  elapsed(60000);
-  EXPECT_EQ(time_is_up(), 0);
+  EXPECT_EQ(time_is_up_at(60000), 0);
   current_depth = 12;
-  elapsed(4000);
-  EXPECT_EQ(time_is_up(), 0);
-  elapsed(5001);
-  EXPECT_EQ(time_is_up(), 1);
+  EXPECT_EQ(time_is_up_at(4000), 0);
+  EXPECT_EQ(time_is_up_at(5001), 1);
 
   // Pondering, analysis and infinite searches never stop for time.
   for (int state : {ENGINE_PONDERING, ENGINE_ANALYZING, ENGINE_INFINITE}) {
@@ -249,19 +243,15 @@ TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
   for (const Case &c : cases) {
     best_score_by_depth[4] = (VALUE)c.score;
     pv_changes_by_depth[4] = c.changes;
-    elapsed(c.stop_before);
-    EXPECT_EQ(time_is_up(), 0) << c.score << " " << c.changes;
-    elapsed(c.stop_at);
-    EXPECT_EQ(time_is_up(), 1) << c.score << " " << c.changes;
+    EXPECT_EQ(time_is_up_at(c.stop_before), 0) << c.score << " " << c.changes;
+    EXPECT_EQ(time_is_up_at(c.stop_at), 1) << c.score << " " << c.changes;
   }
   // Before iteration 4 has a score, iteration 3's is taken.
   best_score_by_depth[4] = NO_VALUE;
   best_score_by_depth[3] = -200;
   pv_changes_by_depth[3] = 0;
-  elapsed(3400);
-  EXPECT_EQ(time_is_up(), 0);
-  elapsed(3500);
-  EXPECT_EQ(time_is_up(), 1);
+  EXPECT_EQ(time_is_up_at(3400), 0);
+  EXPECT_EQ(time_is_up_at(3500), 1);
 }
 
 struct Settings : testing::Test {

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
 
@@ -44,12 +43,6 @@ struct Tune : testing::Test {
     initialize_board(nullptr);
   }
 };
-
-void write_file(const std::string &name, const std::string &text) {
-  FILE *f = fopen(name.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-}
 
 }  // namespace
 
