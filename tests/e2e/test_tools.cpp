@@ -64,7 +64,7 @@ TEST_P(Tools, BookBuiltProbedAndPlayedUnderXboard) {
       lines({"bookc games.pgn book.bin 1 4 -1", "new", "bookp", "e4", "bookp", "bookl book.bin",
              "xboard", "protover 2", "new", "sd 3", "e4"});
   input.push_back({"d4", 0, "move e5\n"});
-  input.push_back({"quit", 0, "\nmove "});
+  input.push_back({"quit", 0, "move "});
   RunResult r = run(input);
   EXPECT_EQ(r.status, 0);
   // Five moves, less any that find no slot before the end of the buffer.
