@@ -230,15 +230,30 @@ void print_params(const EVAL_PARAMETER *set) {
 // optional sign; anything unreadable counts as 0.
 static long read_decimal(const char *word) { return strtol(word, nullptr, 10); }
 
+// "N@K v..." stores the values from element K on: a slice of a long table,
+// whose whole line would not fit in an input line (the single-process build
+// reads at most 511 characters, and the piece-square tables need more than
+// a thousand), so a parameter file can set a table row by row.
 int update_param(const char *number, char **values, int count) {
-  long n = read_decimal(number);
+  char *end = nullptr;
+  long n = strtol(number, &end, 10);
+  long offset = -1;
+  if (*end == '@') offset = read_decimal(end + 1);
   if (n < 0 || n >= EVAL_PARAMETER_COUNT) {
     print("Invalid parameter number.\n");
     return 0;
   }
   EVAL_PARAMETER *p = &eval_parameter[n];
   int elements = param_element_count(p);
-  if (p->dimensions == 0) {
+  int first = 0;
+  if (offset >= 0) {
+    if (p->dimensions == 0 || count < 1 || offset + count > elements) {
+      print("Invalid parameter count.\n");
+      return 0;
+    }
+    first = (int)offset;
+    elements = count;
+  } else if (p->dimensions == 0) {
     if (count < 1) {
       print("Invalid parameter count.\n");
       return 0;
@@ -250,7 +265,7 @@ int update_param(const char *number, char **values, int count) {
   }
   // Stored modulo 2^16, as two's complement.
   for (int j = 0; j < elements; j++)
-    p->value[j] = (int16_t)(uint16_t)(unsigned long)read_decimal(values[j]);
+    p->value[first + j] = (int16_t)(uint16_t)(unsigned long)read_decimal(values[j]);
   initialize_eval();
   return 1;
 }
