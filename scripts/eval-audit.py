@@ -30,48 +30,65 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gamepositions  # noqa: E402
 
-# (term name, parameter number, values that switch the term off).
+# (term name, parameter number, number of elements, values that switch the
+# term off; None for all zeros).
 TERMS = [
-    ("material", 0, "0 0 0 0 0 10000 0"),
-    ("piece_square", 1, " ".join(["0"] * 384)),
-    ("development", 2, "0 0 0 0 0"),
-    ("early_queen", 3, "0"),
-    ("passed_pawn", 4, " ".join(["0"] * 8)),
-    ("connected_pp", 5, "0"),
-    ("weak_pawn", 6, "0"),
-    ("doubled_pawn", 7, "0"),
-    ("bishop_pair", 8, "0"),
-    ("rook_on_seventh", 9, "0 0"),
-    ("rook_open_file", 10, "0 0 0 0"),
-    ("mobility", 11, " ".join(["0"] * 192)),
-    ("safe_mobility", 12, " ".join(["0"] * 192)),
-    ("king_shelter", 13, " ".join(["0"] * 82)),
-    ("king_attack", 14, " ".join(["0"] * 41)),
-    ("lost_castling", 20, "0 0"),
-    ("trapped_rook", 21, "0"),
-    ("king_bishop_square", 22, " ".join(["0"] * 64)),
-    ("king_endgame_square", 23, " ".join(["0"] * 64)),
-    ("side_to_move", 24, "0"),
+    ("material", 0, 7, "0 0 0 0 0 10000 0"),
+    ("piece_square", 1, 384, None),
+    ("development", 2, 5, None),
+    ("early_queen", 3, 1, None),
+    ("passed_pawn", 4, 8, None),
+    ("connected_pp", 5, 1, None),
+    ("weak_pawn", 6, 1, None),
+    ("doubled_pawn", 7, 1, None),
+    ("bishop_pair", 8, 1, None),
+    ("rook_on_seventh", 9, 2, None),
+    ("rook_open_file", 10, 4, None),
+    ("mobility", 11, 192, None),
+    ("safe_mobility", 12, 192, None),
+    ("king_shelter", 13, 82, None),
+    ("king_attack", 14, 41, None),
+    ("lost_castling", 20, 2, None),
+    ("trapped_rook", 21, 1, None),
+    ("king_bishop_square", 22, 64, None),
+    ("king_endgame_square", 23, 64, None),
+    ("side_to_move", 24, 1, None),
 ]
+
+
+def switch_off(number, count, values):
+    """The evalparam lines that set the parameter to values, in slices of
+    64 elements ("N@K"): an input line of kova-single holds 511 characters."""
+    if values:
+        return ["evalparam %d %s" % (number, values)]
+    if count == 1:
+        return ["evalparam %d 0" % number]
+    return ["evalparam %d@%d %s" % (number, k, " ".join(["0"] * min(64, count - k)))
+            for k in range(0, count, 64)]
+
+
 CLIP = 1000
 
 
-def kova_scores(engine, params, extra, fens):
+def kova_scores(engine, params, extra, fens, workdir):
     """Kova's static score of each position, White's view, centipawns."""
     lines = []
     if params:
         lines += [l.strip() for l in open(params) if l.startswith("evalparam")]
     if extra:
-        lines.append(extra)
+        lines += extra
     for fen in fens:
         lines += ["setboard " + fen, "eval"]
     lines.append("exit")
     out = subprocess.run([engine], input="\n".join(lines) + "\n", capture_output=True,
-                         text=True, cwd=os.environ.get("AUDIT_TMP", "."),).stdout
+                         text=True, cwd=workdir).stdout
+    if "Invalid parameter" in out:
+        sys.exit("kova refused a parameter line")
     values = []
     for line in out.splitlines():
         line = re.sub(r'^(\(kova\)\d+\.(\.\.)? )+', '', line)
@@ -192,11 +209,15 @@ def main():
     results = [r for _, r in pool]
     print("positions: %d quiet positions from %s" % (len(fens), " ".join(args.games)))
 
-    total = kova_scores(engine, args.params, None, fens)
+    # Kova writes its log where it runs: a scratch directory.
+    workdir = tempfile.mkdtemp(prefix="eval-audit-")
+    total = kova_scores(engine, args.params, None, fens, workdir)
     terms = []
-    for name, number, zeros in TERMS:
-        without = kova_scores(engine, args.params, "evalparam %d %s" % (number, zeros), fens)
+    for name, number, count, values in TERMS:
+        without = kova_scores(engine, args.params, switch_off(number, count, values), fens,
+                              workdir)
         terms.append((name, [t - w for t, w in zip(total, without)]))
+    shutil.rmtree(workdir, ignore_errors=True)
     rest = [t - sum(x[i] for _, x in terms) for i, t in enumerate(total)]
     terms.append(("rest", rest))
     sf = stockfish_scores(args.depth, fens)

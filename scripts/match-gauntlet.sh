@@ -9,7 +9,7 @@
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
 #       opponent
 #
-# opponent: phalanx, gnuchess, fairymax, or kova (the same program a second
+# opponent: phalanx, fairymax, or kova (the same program a second
 # time; with -2 it starts with its own Kova.ini, for example a parameter
 # file, against the first engine's -1). Defaults: build/kova-single, 100
 # games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
@@ -42,13 +42,12 @@ while getopts e:1:2:g:t:i:j:o: option; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 1 ] || die "name one opponent: phalanx, gnuchess, fairymax or kova"
+[ $# -eq 1 ] || die "name one opponent: phalanx, fairymax or kova"
 opponent_name=$1
 [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
 case $opponent_name in
   phalanx) second="phalanx -l-" sn=Phalanx ;;
-  gnuchess) second="gnuchess -x" sn=GNUChess ;;
   fairymax) second="fairymax" sn=Fairymax ;;
   kova) second="$engine" sn=Kova-2 ;;
   *) die "unknown opponent $opponent_name" ;;
