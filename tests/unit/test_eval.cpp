@@ -459,7 +459,7 @@ TEST_F(Eval, ParameterSlices) {
       {"evalparam 1@383 -3", ""},  // the last element: the king on h8
   };
   for (const Case &c : cases) EXPECT_EQ(run_update(c.line), c.message) << c.line;
-  EXPECT_EQ(rook_open_file_value[0], -40);
+  EXPECT_EQ(rook_open_file_value[0], saved[10].value[0]);  // before the slice
   EXPECT_EQ(rook_open_file_value[1], 7);
   EXPECT_EQ(rook_open_file_value[2], 8);
   EXPECT_EQ(rook_open_file_value[3], 9);
