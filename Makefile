@@ -114,7 +114,7 @@ tune: build
 # A profile-guided build in build-pgo/: built instrumented, run on the
 # benchmark, rebuilt with the profile. The node counts stay those of the
 # plain build; `make bench BUILD=build-pgo` shows the speed.
-PGO_FLAGS = -fprofile-update=single -fprofile-dir=$(CURDIR)/build-pgo/profile
+PGO_FLAGS = -fprofile-update=single
 profile-build:
 	rm -rf build-pgo
 	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DKOVA_TESTS=OFF \
