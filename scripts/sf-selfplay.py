@@ -89,9 +89,8 @@ def bare(fen):
 def play(engine, start, nodes, rng):
     """Plays one game; returns (moves, result, reason)."""
     engine.new_game()
-    moves, seen, agreed = [], {}, 0
-    fen, _ = start, False
-    white = start.split()[1] == "w"
+    moves, seen = [], {}
+    agreed, winner = 0, None  # plies in a row scored as won for winner
     while True:
         engine.position(start, moves)
         fen, in_check = engine.board()
@@ -112,12 +111,14 @@ def play(engine, start, nodes, rng):
                 return moves, ("0-1" if white_to_move else "1-0"), "checkmate"
             return moves, "1/2-1/2", "stalemate"
         for_white = score if white_to_move else -score
-        agreed = agreed + 1 if abs(for_white) >= WIN and (agreed == 0 or
-                                                            (for_white > 0) == last_sign) else (
-            1 if abs(for_white) >= WIN else 0)
-        last_sign = for_white > 0
+        if abs(for_white) < WIN:
+            agreed, winner = 0, None
+        elif winner == (for_white > 0):
+            agreed += 1
+        else:
+            agreed, winner = 1, for_white > 0
         if agreed >= 8:
-            return moves, ("1-0" if for_white > 0 else "0-1"), "adjudicated: %+d" % for_white
+            return moves, ("1-0" if winner else "0-1"), "adjudicated: %+d" % for_white
         moves.append(move)
 
 
