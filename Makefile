@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz
+.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build
 
 all: build
 
@@ -100,9 +100,47 @@ smp-stress: build
 smp-bench: build
 	scripts/smp-bench.sh $(BUILD)
 
+# Training data of the results tuner in tune-data/ (games of Kova against
+# Phalanx and Fairymax, Stockfish self-play; about half an hour on three
+# cores with the defaults). TUNE_DATA_FLAGS passes options to the script.
+TUNE_DATA_FLAGS ?=
+tune-data: build
+	scripts/tune-data.sh -e $(BUILD)/kova-single $(TUNE_DATA_FLAGS)
+
+# Ranks the evaluation's terms by the error against Stockfish they explain,
+# on the quiet positions of the games in tune-data/ (made first if missing).
+# AUDIT_FLAGS passes options, for example "-p params/tuned.txt".
+AUDIT_GAMES ?= tune-data/phalanx/games.pgn tune-data/fairymax/games.pgn
+AUDIT_FLAGS ?=
+eval-audit: build
+	@for g in $(AUDIT_GAMES); do [ -f $$g ] || { $(MAKE) tune-data; break; }; done
+	python3 scripts/eval-audit.py -e $(BUILD)/kova-single $(AUDIT_FLAGS) $(AUDIT_GAMES)
+
+# Fits the evaluation parameters to the results of the games in tune-data/
+# and writes them to params/tuned.txt, whose evalparam lines Kova.ini or
+# "source" loads.
+tune: build
+	@[ -f tune-data/train.txt ] || $(MAKE) tune-data
+	scripts/tune.sh $(BUILD)/kova-single tune-data params/tuned.txt
+
+# A profile-guided build in build-pgo/: built instrumented, run on the
+# benchmark, rebuilt with the profile. The node counts stay those of the
+# plain build; `make bench BUILD=build-pgo` shows the speed.
+PGO_FLAGS = -fprofile-update=single
+profile-build:
+	rm -rf build-pgo
+	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DKOVA_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=-fprofile-generate $(PGO_FLAGS)"
+	cmake --build build-pgo -j $(JOBS) --target kova kova-single
+	scripts/bench.sh build-pgo/kova-single
+	cmake -S . -B build-pgo \
+	  "-DCMAKE_CXX_FLAGS=-fprofile-use -fprofile-correction -Wno-missing-profile $(PGO_FLAGS)"
+	cmake --build build-pgo -j $(JOBS) --target kova kova-single
+	scripts/bench.sh build-pgo/kova-single
+
 # Apply the source style (.clang-format) to every source and test file.
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-windows build-fuzz
+	rm -rf $(BUILD) build-asan build-windows build-fuzz build-pgo

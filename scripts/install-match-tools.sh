@@ -2,11 +2,14 @@
 # Installs the programs the match scripts use: xboard (the interface that
 # referees the games), fairymax (the opponent), polyglot (the UCI-to-xboard
 # adapter), Xvfb (a virtual display for xboard) and pgn-extract (an outside
-# PGN reader that checks the game files Kova writes). Debian or Ubuntu only.
+# PGN reader that checks the game files Kova writes and replays games for
+# the tuning scripts), phalanx (a stronger opponent) and stockfish (the
+# analyser of the evaluation audit and the self-play of the tuning data).
+# Debian or Ubuntu only.
 # The package list is refreshed once, and only missing packages are installed.
 set -eu
 
-packages="xboard fairymax polyglot xvfb xauth pgn-extract"
+packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx stockfish"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

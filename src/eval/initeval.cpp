@@ -44,7 +44,12 @@ int16_t weak_pawn_value = -20;
 int16_t doubled_pawn_value = -25;
 int16_t bishop_pair_value = 35;
 int16_t rook_on_seventh_value[2] = {-40, 40};
-int16_t rook_open_file_value[4] = {-40, 0, -20, 20};
+// Indexed by own pawn on the file (+1) and enemy pawn on it (+2): an open
+// file is best, a closed one worst, and a half-open file (only enemy pawns)
+// is better for a rook than one held by its own pawns. (The table the
+// engine first had, -40 0 -20 20, scored that the wrong way round: in
+// games it lost about 65 Elo against this one.)
+int16_t rook_open_file_value[4] = {20, -20, 0, -40};
 
 int16_t mobility_value[6][32] = {
     {0},
@@ -230,15 +235,30 @@ void print_params(const EVAL_PARAMETER *set) {
 // optional sign; anything unreadable counts as 0.
 static long read_decimal(const char *word) { return strtol(word, nullptr, 10); }
 
+// "N@K v..." stores the values from element K on: a slice of a long table,
+// whose whole line would not fit in an input line (the single-process build
+// reads at most 511 characters, and the piece-square tables need more than
+// a thousand), so a parameter file can set a table row by row.
 int update_param(const char *number, char **values, int count) {
-  long n = read_decimal(number);
+  char *end = nullptr;
+  long n = strtol(number, &end, 10);
+  long offset = -1;
+  if (*end == '@') offset = read_decimal(end + 1);
   if (n < 0 || n >= EVAL_PARAMETER_COUNT) {
     print("Invalid parameter number.\n");
     return 0;
   }
   EVAL_PARAMETER *p = &eval_parameter[n];
   int elements = param_element_count(p);
-  if (p->dimensions == 0) {
+  int first = 0;
+  if (offset >= 0) {
+    if (p->dimensions == 0 || count < 1 || offset + count > elements) {
+      print("Invalid parameter count.\n");
+      return 0;
+    }
+    first = (int)offset;
+    elements = count;
+  } else if (p->dimensions == 0) {
     if (count < 1) {
       print("Invalid parameter count.\n");
       return 0;
@@ -250,7 +270,7 @@ int update_param(const char *number, char **values, int count) {
   }
   // Stored modulo 2^16, as two's complement.
   for (int j = 0; j < elements; j++)
-    p->value[j] = (int16_t)(uint16_t)(unsigned long)read_decimal(values[j]);
+    p->value[first + j] = (int16_t)(uint16_t)(unsigned long)read_decimal(values[j]);
   initialize_eval();
   return 1;
 }

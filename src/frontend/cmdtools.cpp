@@ -65,8 +65,19 @@ void cmd_test() {
   test_epd(path);
 }
 
-// While the tuner runs, the only command is its "exit".
+// "tune file" runs the move-matching tuner, while which the only command is
+// its "exit"; "tune results data out [check]" fits the parameters to game
+// results and runs to its end.
 void cmd_tune() {
+  if (cmd_input.arg_count >= 4 && cmd_input.arg_count <= 5 &&
+      !strcmp(cmd_input.arg[1], "results")) {
+    static char data[PATH_SIZE], out[PATH_SIZE], check[PATH_SIZE];
+    copy_argument(data, 2);
+    copy_argument(out, 3);
+    if (cmd_input.arg_count == 5) copy_argument(check, 4);
+    tune_results(data, out, cmd_input.arg_count == 5 ? check : nullptr);
+    return;
+  }
   if (!cmd_has_args(2, "Usage: tune file_name\n")) return;
   static char path[PATH_SIZE];
   copy_argument(path, 1);

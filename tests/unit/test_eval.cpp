@@ -443,6 +443,31 @@ TEST_F(Eval, ParameterUpdates) {
   EXPECT_EQ(king_shelter_value[0][40], 40);
 }
 
+// A slice "N@K" sets elements K on of a vector or matrix and nothing else;
+// a slice past the end, an empty one or one of a scalar is refused whole.
+TEST_F(Eval, ParameterSlices) {
+  struct Case {
+    const char *line, *message;
+  } cases[] = {
+      {"evalparam 10@1 7 8", ""},
+      {"evalparam 10@3 9", ""},
+      {"evalparam 10@3 9 9", "Invalid parameter count.\n"},
+      {"evalparam 10@4 1", "Invalid parameter count.\n"},
+      {"evalparam 24@0 5", "Invalid parameter count.\n"},
+      {"evalparam 25@0 5", "Invalid parameter number.\n"},
+      {"evalparam 1@384 5", "Invalid parameter count.\n"},
+      {"evalparam 1@383 -3", ""},  // the last element: the king on h8
+  };
+  for (const Case &c : cases) EXPECT_EQ(run_update(c.line), c.message) << c.line;
+  EXPECT_EQ(rook_open_file_value[0], saved[10].value[0]);  // before the slice
+  EXPECT_EQ(rook_open_file_value[1], 7);
+  EXPECT_EQ(rook_open_file_value[2], 8);
+  EXPECT_EQ(rook_open_file_value[3], 9);
+  EXPECT_EQ(side_tm_value, 10);
+  EXPECT_EQ(piece_square_value[WHITE][KING][63], -3);
+  EXPECT_EQ(piece_square_value[BLACK][KING][63 ^ 56], -3);  // the mirror is rebuilt
+}
+
 TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
   std::string text = printed_params(eval_parameter);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "evalparam 0  100 310 320 500 900 10000 0\n");

@@ -245,7 +245,8 @@ TEST_F(Search, RootSkipsMovesThatDoNotFitTheGameHistory) {
 
 TEST_F(Search, FixedDepthSearchesArePinned) {
   // Node counts and moves of the finished implementation, fixed so that
-  // any change to what the search does shows up here.
+  // any change to what the search does shows up here. Re-pinned when the
+  // rook file table was turned the right way round (open files best).
   struct Case {
     const char *fen;
     int plies;
@@ -253,9 +254,9 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     uint64_t nodes;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "d2d4", 13803},
-      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d8b6", 26620},
-      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 171664},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 20718},
+      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 5494},
+      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 103807},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);

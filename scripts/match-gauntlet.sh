@@ -1,0 +1,108 @@
+#!/bin/sh
+# Plays Kova against one opponent under xboard, several matches side by
+# side, from the balanced openings of scripts/openings.pgn (each opening once
+# with each colour), then scores the whole lot with the Elo difference and
+# its error bar. Every match is checked like the other match scripts' (no
+# forfeit, illegal move or crash by Kova).
+#
+#   scripts/match-gauntlet.sh [-e engine] [-1 first.ini] [-2 second.ini]
+#       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
+#       opponent
+#
+# opponent: phalanx, fairymax, or kova (the same program a second
+# time; with -2 it starts with its own Kova.ini, for example a parameter
+# file, against the first engine's -1). Defaults: build/kova-single, 100
+# games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
+# The games are in OUTDIR/games.pgn; Kova is "Kova" (the second Kova
+# "Kova-2").
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/match-common.sh"
+
+engine=./build/kova-single
+first_ini=""
+second_ini=""
+games=100
+tc=0:10
+inc=0.1
+jobs=3
+outdir=""
+while getopts e:1:2:g:t:i:j:o: option; do
+  case $option in
+    e) engine=$OPTARG ;;
+    1) first_ini=$OPTARG ;;
+    2) second_ini=$OPTARG ;;
+    g) games=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    i) inc=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    o) outdir=$OPTARG ;;
+    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] opponent" ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -eq 1 ] || die "name one opponent: phalanx, fairymax or kova"
+opponent_name=$1
+[ -x "$engine" ] || die "$engine: no such program (build Kova first)"
+engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+case $opponent_name in
+  phalanx) second="phalanx -l-" sn=Phalanx ;;
+  fairymax) second="fairymax" sn=Fairymax ;;
+  kova) second="$engine" sn=Kova-2 ;;
+  *) die "unknown opponent $opponent_name" ;;
+esac
+need_tools "${second%% *}"
+[ -n "$outdir" ] || outdir=gauntlet-out/$opponent_name
+mkdir -p "$outdir"
+outdir=$(cd "$outdir" && pwd)
+for ini in "$first_ini" "$second_ini"; do
+  [ -z "$ini" ] || [ -f "$ini" ] || die "$ini: no such file"
+done
+
+# Each match takes every jobs-th opening, so no two play the same one;
+# each plays an even number of games, both colours of each opening.
+per_job=$(((games + jobs - 1) / jobs))
+per_job=$(((per_job + 1) / 2 * 2))
+echo "gauntlet: $engine vs $opponent_name, $jobs x $per_job games, $tc + $inc s"
+k=1
+while [ "$k" -le "$jobs" ]; do
+  job=$outdir/job$k
+  rm -rf "$job"
+  mkdir -p "$job/first" "$job/second" "$job/home"
+  [ -z "$first_ini" ] || cp "$first_ini" "$job/first/Kova.ini"
+  [ -z "$second_ini" ] || cp "$second_ini" "$job/second/Kova.ini"
+  awk -v k="$k" -v n="$jobs" '/^\[Event /{g++} (g - 1) % n == k - 1' \
+    "$here/openings.pgn" > "$job/openings.pgn"
+  count=$(grep -c '^\[Event ' "$job/openings.pgn")
+  (
+    HOME="$job/home" xvfb-run -a xboard \
+      -noGUI -popupExitMessage false -saveSettingsOnExit false \
+      -autoCallFlag true -testClaims true \
+      -firstComputerString "" -secondComputerString "" \
+      -debug -nameOfDebugFile "$job/xboard-debug.txt" \
+      -sgf "$job/games.pgn" \
+      -fcp "$engine" -fd "$job/first" -fn Kova \
+      -scp "$second" -sd "$job/second" -sn "$sn" \
+      -lgf "$job/openings.pgn" -lgi -2 -rewindIndex "$count" \
+      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder \
+      > "$job/xboard-output.txt" 2>&1 ||
+      echo "xboard ended with status $? (see $job/xboard-output.txt)"
+  ) &
+  k=$((k + 1))
+done
+wait
+
+status=0
+cat "$outdir"/job*/games.pgn > "$outdir/games.pgn" 2> /dev/null || true
+k=1
+while [ "$k" -le "$jobs" ]; do
+  if ! check_match "$outdir/job$k" "$per_job" Kova > "$outdir/job$k/check.txt"; then
+    status=1
+    grep PROBLEM "$outdir/job$k/check.txt" || true
+  fi
+  grep '^note:' "$outdir/job$k/check.txt" || true
+  k=$((k + 1))
+done
+python3 "$here/match-score.py" Kova "$outdir/games.pgn"
+exit $status
