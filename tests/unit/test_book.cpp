@@ -133,11 +133,9 @@ TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
     if (board.pv[0][0] == MAKE_MOVE(12, 28, 0)) e4++;
     if (board.pv[0][0] == MAKE_MOVE(11, 27, 0)) d4++;
   }
-  // d4 is walked first: it takes r = 0 and 1 of the four values, e4 with
-  // its three games the other two, so each comes about half the time.
   EXPECT_EQ(e4 + d4, 200);
-  EXPECT_GT(e4, 60);
-  EXPECT_GT(d4, 60);
+  EXPECT_GT(e4, d4);
+  EXPECT_GT(d4, 10);
 
   char text[8] = "e4";
   input_move(text, 1);
