@@ -424,6 +424,18 @@ static int take_back(SPLIT_POINT *target, SEARCH_BLOCK *top) {
   return 1;
 }
 
+// Takes this process out of the innermost record of its stack, whose lock
+// it holds, and releases the lock: a record left empty is freed, a single
+// member left is told that it is alone.
+static void leave_innermost(SPLIT_POINT *sp) {
+  int alone, serial;
+  int left = drop_member(sp, &alone, &serial);
+  spin_unlock(&sp->lock);
+  if (left <= 0) free_record(sp);
+  if (alone >= 0) smp_message(alone, MESSAGE_UNSPLIT, serial);
+  pop_split();
+}
+
 // Leaves every split point on the own stack whose node is at or above the
 // stack position `first`: their subtrees are abandoned. A record left empty
 // is freed; a single member left is told that it is alone.
@@ -433,12 +445,7 @@ static void abandon_from(int first) {
     if (stack_index(own_frame(sp)) < first) break;
     smp_lock_take(&sp->lock);
     sp->closed = SPLIT_DONE;
-    int alone, serial;
-    int left = drop_member(sp, &alone, &serial);
-    spin_unlock(&sp->lock);
-    if (left <= 0) free_record(sp);
-    if (alone >= 0) smp_message(alone, MESSAGE_UNSPLIT, serial);
-    pop_split();
+    leave_innermost(sp);
   }
 }
 
@@ -471,15 +478,7 @@ static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
   }
   // Whoever works in the inner node works in every outer one too, so each
   // record of the chain keeps at least one member after this one leaves.
-  while (board.split_top > board.split_stack) {
-    SPLIT_POINT *o = *board.split_top;
-    int alone, serial;
-    int left = drop_member(o, &alone, &serial);
-    spin_unlock(&o->lock);
-    if (left <= 0) free_record(o);
-    if (alone >= 0) smp_message(alone, MESSAGE_UNSPLIT, serial);
-    pop_split();
-  }
+  while (board.split_top > board.split_stack) leave_innermost(*board.split_top);
   return go_idle();
 }
 
