@@ -130,9 +130,15 @@ TEST_P(Think, LinesTypedWhileThinkingFollowTheirFlags) {
 
 // The engine plays Black at a fixed depth, so its reply and its prediction
 // are the same in every run of the program: a first run learns them, a
-// second one types the prediction (or another move) while it ponders.
+// second one types the prediction (or another move) while it ponders. Four
+// processes race each other and may choose another reply of equal depth,
+// so the multi-process program searches with one here.
 struct Ponder : Think {
   std::string reply, prediction;
+  RunResult run(std::vector<InputStep> steps) {
+    if (std::string(GetParam()) == KOVA_BIN) steps.insert(steps.begin(), {"mp 1", 0});
+    return Think::run(steps);
+  }
   void SetUp() override {
     Think::SetUp();
     if (IsSkipped()) return;
