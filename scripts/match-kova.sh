@@ -112,46 +112,4 @@ PYEOF
 done
 wait
 
-python3 - "$outdir" "$engine_a" << 'PYEOF'
-import glob
-import math
-import re
-import sys
-
-outdir = sys.argv[1]
-win = draw = loss = 0
-bad = []
-for path in sorted(glob.glob(outdir + "/job*/games.pgn")):
-    pgn = open(path, encoding="utf-8", errors="replace").read()
-    for number, game in enumerate((g for g in re.split(r'(?=\[Event )', pgn) if g.strip()), 1):
-        result = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M)).get("Result", "?")
-        # The first engine has White in the odd games of each instance.
-        a_white = number % 2 == 1
-        if result == "1/2-1/2":
-            draw += 1
-        elif result in ("1-0", "0-1"):
-            if (result == "1-0") == a_white:
-                win += 1
-            else:
-                loss += 1
-        else:
-            bad.append("%s game %d: %s" % (path, number, result))
-        ending = re.search(r'\{([^{}]*)\}\s*(1-0|0-1|1/2-1/2|\*)\s*$', game.strip())
-        if ending and re.search(r'illegal|forfeit|on time|crash|stall|disconnect|abort', ending.group(1), re.I):
-            bad.append("%s game %d: %s" % (path, number, ending.group(1)))
-n = win + draw + loss
-if n == 0:
-    print("no games")
-    sys.exit(1)
-score = (win + 0.5 * draw) / n
-# Elo from the score, and a 95% interval from the spread of the game results.
-def elo(p):
-    p = min(max(p, 1e-6), 1 - 1e-6)
-    return -400 * math.log10(1 / p - 1)
-var = (win * (1 - score) ** 2 + draw * (0.5 - score) ** 2 + loss * score ** 2) / n
-margin = 1.96 * math.sqrt(var / n)
-print("%s: +%d =%d -%d in %d games, %.1f%%, Elo %+.0f (95%%: %+.0f to %+.0f)" % (
-    sys.argv[2], win, draw, loss, n, 100 * score, elo(score), elo(score - margin), elo(score + margin)))
-for b in bad:
-    print("note: " + b)
-PYEOF
+python3 "$here/match-tally.py" "$engine_a" "$outdir"/job*/games.pgn
