@@ -112,4 +112,4 @@ PYEOF
 done
 wait
 
-python3 "$here/match-tally.py" "$engine_a" "$outdir"/job*/games.pgn
+python3 "$here/match-score.py" --first "$engine_a" "$outdir"/job*/games.pgn

@@ -463,19 +463,20 @@ static void abandon_from(int first) {
 static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
   SPLIT_POINT **inner = board.split_top;
   if (inner == board.split_stack) return go_idle();
-  for (SPLIT_POINT **p = inner; p > board.split_stack; p--) smp_lock_take(&(*p)->lock);
   SPLIT_POINT *sp = *inner;
+  smp_lock_take(&sp->lock);
   // Only the node this process is done with closes; an outer node may
   // still have moves for others to join.
   if (sp->closed == SPLIT_OPEN) sp->closed = SPLIT_EXHAUSTED;
   if (sp->member_count <= 1) {
-    for (SPLIT_POINT **p = inner; p > board.split_stack; p--) spin_unlock(&(*p)->lock);
+    spin_unlock(&sp->lock);
     // Closed and with no other member, the record cannot change before
     // it is taken back.
     if (take_back(sp, top)) return top;
     abandon_from(0);
     return go_idle();
   }
+  for (SPLIT_POINT **p = inner - 1; p > board.split_stack; p--) smp_lock_take(&(*p)->lock);
   // Whoever works in the inner node works in every outer one too, so each
   // record of the chain keeps at least one member after this one leaves.
   while (board.split_top > board.split_stack) leave_innermost(*board.split_top);
@@ -554,13 +555,8 @@ SEARCH_BLOCK *update(SEARCH_BLOCK *top, int serial) {
   return top;
 }
 
-SEARCH_BLOCK *detach(SEARCH_BLOCK *frame) {
-  SPLIT_POINT *sp = *board.split_top;
-  smp_lock_take(&sp->lock);
-  if (sp->closed == SPLIT_OPEN) sp->closed = SPLIT_EXHAUSTED;
-  spin_unlock(&sp->lock);
-  return leave(frame);
-}
+// Leaving closes the record as exhausted.
+SEARCH_BLOCK *detach(SEARCH_BLOCK *frame) { return leave(frame); }
 
 SEARCH_BLOCK *unsplit(SEARCH_BLOCK *top, int serial) {
   SPLIT_POINT *sp = find_serial(serial);
@@ -611,8 +607,9 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
     smp_data->waiting[me] = 0;
     return top;
   }
-  // Busy processes share their next node with a waiting one.
-  smp_data->waiting[me] = 1;
+  // Busy processes share their next node with a waiting one. The flag is
+  // written only when it changes: busy processes read its line.
+  if (!smp_data->waiting[me]) smp_data->waiting[me] = 1;
   const int was_idle = smp_self->is_idle;
   smp_self->is_idle = 1;
   if (smp_data->active_splits > 0) {

@@ -1,9 +1,12 @@
 // Helpers shared by the unit tests: files in the scratch directory, moves in
-// coordinate form, captured output and counting in it.
+// coordinate form, captured output and counting in it, and a fixture that
+// puts the evaluation parameters back.
 #pragma once
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "capture.h"
 #include "test_main_env.h"
@@ -56,3 +59,19 @@ inline int count(const std::string &text, const std::string &what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
   return n;
 }
+
+// Keeps a copy of the live evaluation parameters and puts them back
+// afterwards, for tests that change or tune them.
+struct KeepsParameters : testing::Test {
+  EVAL_PARAMETER saved[EVAL_PARAMETER_COUNT + 1];
+  void SetUp() override {
+    ASSERT_TRUE(initialize_params(saved));
+    copy_params(eval_parameter, saved);
+  }
+  void TearDown() override {
+    copy_params(saved, eval_parameter);
+    free_params(saved);
+    initialize_eval();
+    initialize_board(nullptr);
+  }
+};

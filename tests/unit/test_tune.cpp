@@ -29,20 +29,7 @@ std::vector<Change> parse_changes(const std::string &text) {
   return changes;
 }
 
-// Keeps a copy of the live parameters and puts them back afterwards.
-struct Tune : testing::Test {
-  EVAL_PARAMETER saved[EVAL_PARAMETER_COUNT + 1];
-  void SetUp() override {
-    ASSERT_TRUE(initialize_params(saved));
-    copy_params(eval_parameter, saved);
-  }
-  void TearDown() override {
-    copy_params(saved, eval_parameter);
-    free_params(saved);
-    initialize_eval();
-    initialize_board(nullptr);
-  }
-};
+struct Tune : KeepsParameters {};
 
 }  // namespace
 

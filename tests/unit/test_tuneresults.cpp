@@ -6,36 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "test_main_env.h"
+#include "helpers.h"
 
 namespace {
 
-// Keeps a copy of the live parameters and puts them back afterwards.
-struct TuneResults : testing::Test {
-  EVAL_PARAMETER saved[EVAL_PARAMETER_COUNT + 1];
-  void SetUp() override {
-    ASSERT_TRUE(initialize_params(saved));
-    copy_params(eval_parameter, saved);
-  }
-  void TearDown() override {
-    copy_params(saved, eval_parameter);
-    free_params(saved);
-    initialize_eval();
-    initialize_board(nullptr);
-  }
-};
-
-void write_file(const std::string &name, const std::string &text) {
-  FILE *f = fopen(name.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-}
+struct TuneResults : KeepsParameters {};
 
 std::string tune(const char *data, const char *out, const char *check) {
-  PrintCapture capture;
-  tune_results(data, out, check);
-  return capture.text();
+  return captured([&] { tune_results(data, out, check); });
 }
 
 // Positions that the colour flip maps onto themselves: every term cancels
