@@ -31,6 +31,11 @@ void bench() {
   for (const BENCH_POSITION &p : bench_positions) {
     print(".");
     initialize_board(p.fen);
+    // Each position starts from empty tables, as a new game would: setting
+    // a position up restarts the search age, so entries left by the
+    // positions before (or by whatever ran before the benchmark) would look
+    // current, keep their slots and make the count depend on history.
+    hash_clear();
     generate_root_moves();
     max_depth = 4 * p.depth;
     search_root();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -31,6 +32,30 @@ double bench_seconds(const RunResult &r) {
 
 RunResult run_bench(const char *program, const TempDir &dir, int timeout_ms) {
   return run_program(program, dir, {{"bench", 0}, {"exit", 0, "Nodes per second="}}, timeout_ms);
+}
+
+// The node totals the output shows, in order.
+std::vector<std::string> bench_totals(const RunResult &r) {
+  std::vector<std::string> totals;
+  std::regex total(R"(Total nodes=([0-9]+))");
+  for (std::sregex_iterator i(r.out.begin(), r.out.end(), total), end; i != end; ++i)
+    totals.push_back((*i)[1].str());
+  return totals;
+}
+
+// The count of one process is the same whatever was searched before it: a
+// second run in the same session, with the first run's entries in the
+// tables, counts the same nodes.
+TEST(SmpBench, TheSingleProcessCountDoesNotDependOnWhatRanBefore) {
+  TempDir dir;
+  RunResult r = run_program(KOVA_SINGLE_BIN, dir,
+                            {{"bench", 0},
+                             {"bench", 0, "Nodes per second="},
+                             {"exit", 0, "Nodes per second="}},
+                            1200000);
+  std::vector<std::string> totals = bench_totals(r);
+  ASSERT_EQ(totals.size(), 2u) << r.out;
+  EXPECT_EQ(totals[0], totals[1]);
 }
 
 TEST(SmpBench, FourProcessesFinishTheBenchmark) {
