@@ -13,6 +13,8 @@ cd "$workdir"
 # The engine stops a search when its input ends, so standard input stays
 # open until the figures are out.
 coproc ENGINE { exec "$program"; }
+# bash forgets the coprocess's variables once it has ended.
+engine_pid=$ENGINE_PID
 echo bench >&"${ENGINE[1]}"
 nodes=""
 while IFS= read -r line <&"${ENGINE[0]}"; do
@@ -25,6 +27,6 @@ while IFS= read -r line <&"${ENGINE[0]}"; do
   esac
 done
 echo exit >&"${ENGINE[1]}"
-wait "$ENGINE_PID" || true
+wait "$engine_pid" || true
 [ -n "$nodes" ] || { echo "bench: no node count" >&2; exit 1; }
 echo "Bench: $nodes"
