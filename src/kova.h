@@ -558,6 +558,9 @@ struct SPLIT_POINT {
   volatile int member[MAX_PROCESSES];
   MOVE shared_moves[256];
   MOVE split_pv[MAX_PLY];
+  // The owner's killer moves when it split: a joiner takes over the
+  // owner's path, and orders the node's subtrees as the owner would.
+  MOVE killers[MAX_PLY][2];
   SEARCH_BLOCK *split_frame;
   LOCK lock;
 };

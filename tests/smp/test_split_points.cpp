@@ -364,6 +364,26 @@ TEST_F(SplitPoints, ALaterJoinerTakesTheSharedLineWithTheSharedBound) {
   EXPECT_EQ(board.pv[1][1], 0u);
 }
 
+// A joiner orders the node's subtrees with the killer moves the owner had
+// found when it split, not with those of whatever it searched before.
+TEST_F(SplitPoints, AJoinerTakesTheOwnersKillerMoves) {
+  SEARCH_BLOCK *top = master_in_node();
+  memset(killer_move, 0, sizeof killer_move);
+  killer_move[2][0] = first_move;
+  killer_move[3][1] = first_move;
+  int index = split(top, 1, s[1].id);
+  ASSERT_GE(index, 0);
+  // The owner goes on and finds other killers; the joiner had its own.
+  killer_move[2][0] = 0;
+  as(1);
+  for (auto &row : killer_move) row[0] = row[1] = 0x1234;
+  ASSERT_NE(attach(index), nullptr);
+  EXPECT_EQ(killer_move[2][0], first_move);
+  EXPECT_EQ(killer_move[3][1], first_move);
+  EXPECT_EQ(killer_move[2][1], 0u);
+  EXPECT_EQ(killer_move[5][0], 0u);
+}
+
 TEST_F(SplitPoints, NobodyWaitsForADeadProcessOrAfterAStop) {
   blocks[2].dead = 1;
   EXPECT_EQ(smp_tell(2, REQUEST_SPLIT, 1), -1);
