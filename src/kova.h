@@ -922,6 +922,13 @@ extern LOCK *print_lock;
 #endif
 void sprint_(char *dst, unsigned dst_len, const char *fmt, va_list ap);
 void print(const char *fmt, ...);
+// What print does with a formatted text: writes it to the output and the log
+// (or into the capture buffer).
+void print_text(const char *text);
+// Writes a text to the log file alone, under the print lock.
+void print_log_only(const char *text);
+// Formats a text of print's size (1024 characters) and hands it to write.
+void vprint_to(void (*write)(const char *text), const char *fmt, va_list ap);
 // Collects what print would write in buffer (size bytes) until called
 // again with no buffer (nullptr, 0).
 void print_capture(char *buffer, size_t size);

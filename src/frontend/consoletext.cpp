@@ -12,29 +12,11 @@ int interface_protocol() {
          protocol == PROTOCOL_UCI;
 }
 
-static void write_log_only(const char *text) {
-  size_t n = strlen(text);
-  if (!n || !log_stream) return;
-#ifndef KOVA_SINGLE
-  LOCK *lock = print_lock;
-  if (lock) spin_lock(lock);
-#endif
-  fwrite(text, 1, n, log_stream);
-#ifndef KOVA_SINGLE
-  if (lock) spin_unlock(lock);
-#endif
-}
-
 void print_console(const char *fmt, ...) {
-  char text[1024];
   va_list ap;
   va_start(ap, fmt);
-  sprint_(text, sizeof text, fmt, ap);
+  vprint_to(interface_protocol() ? print_log_only : print_text, fmt, ap);
   va_end(ap);
-  if (interface_protocol())
-    write_log_only(text);
-  else
-    print("%s", text);
 }
 
 // A block of several lines printed through print: collected while the
@@ -52,5 +34,5 @@ void console_block_end() {
   if (!block_open) return;
   print_capture(nullptr, 0);
   block_open = 0;
-  write_log_only(block_text);
+  print_log_only(block_text);
 }

@@ -255,12 +255,10 @@ void print_capture(char *buffer, size_t size) {
   if (capture_text) capture_text[0] = 0;
 }
 
-void print(const char *fmt, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  sprint_(text, sizeof text, fmt, ap);
-  va_end(ap);
+// Writes a finished text: into the capture buffer while one is set,
+// otherwise to the output and the log. One write per stream, both under the
+// lock, so that lines of different processes never interleave.
+void print_text(const char *text) {
   size_t n = strlen(text);
   if (n == 0) return;
   if (capture_text) {
@@ -268,12 +266,31 @@ void print(const char *fmt, ...) {
     snprintf(capture_text + used, capture_size - used, "%s", text);
     return;
   }
-  // One write per stream, both under the lock, so that lines of different
-  // processes never interleave.
   print_lock_acquire();
   if (output_stream) fwrite(text, 1, n, output_stream);
   if (log_stream) fwrite(text, 1, n, log_stream);
   print_lock_release();
+}
+
+void print_log_only(const char *text) {
+  size_t n = strlen(text);
+  if (!n || !log_stream) return;
+  print_lock_acquire();
+  fwrite(text, 1, n, log_stream);
+  print_lock_release();
+}
+
+void vprint_to(void (*write)(const char *text), const char *fmt, va_list ap) {
+  char text[1024];
+  sprint_(text, sizeof text, fmt, ap);
+  write(text);
+}
+
+void print(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vprint_to(print_text, fmt, ap);
+  va_end(ap);
 }
 
 void sprint(char *dst, unsigned dst_len, const char *fmt, ...) {

@@ -90,6 +90,24 @@ static inline int node_is_decided(SEARCH_BLOCK *sb, VALUE *v) {
   return 0;
 }
 
+// The steps every node, full-width or quiescence, starts with: note the
+// deepest ply reached, end at the limits of the stacks with the static
+// evaluation, apply the rules above and look the position up in the node's
+// table. Returns 1 with the node's value in *v when one of them decides it.
+static inline int node_entry_decides(SEARCH_BLOCK *sb, int quiescence, VALUE *v) {
+  if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
+  if (at_limit(sb)) {
+    *v = evaluate(&board.eval_stack[sb->ply]);
+    return 1;
+  }
+  if (node_is_decided(sb, v)) return 1;
+  if (hash_probe(sb, quiescence)) {
+    *v = sb->alpha;
+    return 1;
+  }
+  return 0;
+}
+
 // Push a child of the top frame and run the epilogue.
 #define CALL(quiescence, depth, ply, alpha, beta, type, return_state)                      \
   do {                                                                                     \
@@ -202,10 +220,7 @@ epilogue:
   // -------------------------------------------------------------------------
 search_start:
   COUNT_NODE();
-  if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
-  if (at_limit(sb)) RETURN(evaluate(&board.eval_stack[sb->ply]));
-  if (node_is_decided(sb, &v)) RETURN(v);
-  if (hash_probe(sb, 0)) RETURN(sb->alpha);
+  if (node_entry_decides(sb, 0, &v)) RETURN(v);
   if (egbb_is_loaded && pop_count(board.occupied_bb) <= 4 && probe_bitbases(&v)) {
     // Nearer wins score higher: 40 per ply from the root.
     if (v >= KNOWN_WIN)
@@ -356,10 +371,7 @@ node_end:
 qsearch_start:
   COUNT_QNODE();
   prefetch_evaluation();
-  if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
-  if (at_limit(sb)) RETURN(evaluate(&board.eval_stack[sb->ply]));
-  if (node_is_decided(sb, &v)) RETURN(v);
-  if (hash_probe(sb, 1)) RETURN(sb->alpha);
+  if (node_entry_decides(sb, 1, &v)) RETURN(v);
   if (egbb_is_loaded && pop_count(board.occupied_bb) <= 5 && probe_bitbases(&v)) {
     sb->depth = 1;
     hash_store(sb, 0, v, HASH_LOWER, 0);
