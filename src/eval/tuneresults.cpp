@@ -343,7 +343,7 @@ int freeze_rare_elements(const TUNE_SET *set) {
 // hardly touch.
 void descend(const TUNE_SET *set, double k, double *w, const double *start, const double *w0,
              int steps, double rate) {
-  const double ridge = 1e-7, beta1 = 0.9, beta2 = 0.999;
+  const double ridge = 1e-8, beta1 = 0.9, beta2 = 0.999;
   double *m = (double *)calloc((size_t)element_count, sizeof *m);
   double *v = (double *)calloc((size_t)element_count, sizeof *v);
   double *grad = (double *)calloc((size_t)element_count, sizeof *grad);
