@@ -101,8 +101,9 @@ smp-bench: build
 	scripts/smp-bench.sh $(BUILD)
 
 # Training data of the results tuner in tune-data/ (games of Kova against
-# Phalanx and Fairymax, Stockfish self-play; about half an hour on three
-# cores with the defaults). TUNE_DATA_FLAGS passes options to the script.
+# Phalanx and Fairymax, Stockfish self-play, every position scored by
+# Stockfish; about an hour on three cores with the defaults).
+# TUNE_DATA_FLAGS passes options to the script.
 TUNE_DATA_FLAGS ?=
 tune-data: build
 	scripts/tune-data.sh -e $(BUILD)/kova-single $(TUNE_DATA_FLAGS)
@@ -116,12 +117,14 @@ eval-audit: build
 	@for g in $(AUDIT_GAMES); do [ -f $$g ] || { $(MAKE) tune-data; break; }; done
 	python3 scripts/eval-audit.py -e $(BUILD)/kova-single $(AUDIT_FLAGS) $(AUDIT_GAMES)
 
-# Fits the evaluation parameters to the results of the games in tune-data/
-# and writes them to params/tuned.txt, whose evalparam lines Kova.ini or
-# "source" loads.
+# Fits the evaluation parameters to the results of the games in tune-data/,
+# blended with Stockfish's scores of the positions (TUNE_WEIGHT is the
+# result's share), and writes them to params/tuned.txt, whose evalparam
+# lines Kova.ini or "source" loads.
+TUNE_WEIGHT ?= 0.25
 tune: build
 	@[ -f tune-data/train.txt ] || $(MAKE) tune-data
-	scripts/tune.sh $(BUILD)/kova-single tune-data params/tuned.txt
+	scripts/tune.sh $(BUILD)/kova-single tune-data params/tuned.txt $(TUNE_WEIGHT)
 
 # A profile-guided build in build-pgo/: built instrumented, run on the
 # benchmark, rebuilt with the profile. The node counts stay those of the

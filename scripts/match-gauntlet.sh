@@ -9,7 +9,7 @@
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
 #       opponent
 #
-# opponent: phalanx, fairymax, or kova (the same program a second
+# opponent: phalanx, gnuchess, fairymax, or kova (the same program a second
 # time; with -2 it starts with its own Kova.ini, for example a parameter
 # file, against the first engine's -1). Defaults: build/kova-single, 100
 # games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
@@ -42,12 +42,21 @@ while getopts e:1:2:g:t:i:j:o: option; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 1 ] || die "name one opponent: phalanx, fairymax or kova"
+[ $# -eq 1 ] || die "name one opponent: phalanx, gnuchess, fairymax or kova"
 opponent_name=$1
 [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+reuse=""
 case $opponent_name in
   phalanx) second="phalanx -l-" sn=Phalanx ;;
+  # GNU Chess 6 in its own xboard mode (gnuchess -x, or the gnuchessx
+  # wrapper) never answers a move when its input is a pipe, as under
+  # xboard; its UCI mode does, so it plays through polyglot, the
+  # UCI-to-xboard adapter. It aborts now and then (signal 6 in polyglot's
+  # log, a loss on time for it); started afresh for every game, such a
+  # crash costs one game, not the rest of the match.
+  gnuchess) second="polyglot -noini -ec \"gnuchess -u\"" sn="GNU Chess" reuse=-xreuse2
+    need_tools polyglot gnuchess ;;
   fairymax) second="fairymax" sn=Fairymax ;;
   kova) second="$engine" sn=Kova-2 ;;
   *) die "unknown opponent $opponent_name" ;;
@@ -85,7 +94,7 @@ while [ "$k" -le "$jobs" ]; do
       -fcp "$engine" -fd "$job/first" -fn Kova \
       -scp "$second" -sd "$job/second" -sn "$sn" \
       -lgf "$job/openings.pgn" -lgi -2 -rewindIndex "$count" \
-      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder \
+      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder $reuse \
       > "$job/xboard-output.txt" 2>&1 ||
       echo "xboard ended with status $? (see $job/xboard-output.txt)"
   ) &

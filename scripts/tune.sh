@@ -3,9 +3,11 @@
 # writes the tuned parameters, as evalparam lines under a comment header
 # saying how they were made, to the parameter file.
 #
-#   scripts/tune.sh [program] [data_dir] [parameter_file]
+#   scripts/tune.sh [program] [data_dir] [parameter_file] [result_weight]
 #
-# Defaults: build/kova-single, tune-data, params/tuned.txt. The tuner's
+# Defaults: build/kova-single, tune-data, params/tuned.txt, 0.25 (the
+# share of the game result in the target, the rest being the logistic of
+# Stockfish's score of the position where the data has one). The tuner's
 # report (errors before and after, on the training and the held-out
 # positions) is printed and kept in DATA_DIR/tune-report.txt.
 set -eu
@@ -13,19 +15,20 @@ set -eu
 program=$(realpath "${1:-build/kova-single}")
 data=${2:-tune-data}
 out=${3:-params/tuned.txt}
+weight=${4:-0.25}
 [ -f "$data/train.txt" ] || { echo "$data/train.txt: no training data (run make tune-data)" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 out=$(realpath "$out")
 cd "$data"
 rm -f tuned-raw.txt
-echo "tune results train.txt tuned-raw.txt check.txt" | "$program" | tee tune-report.txt
+echo "tune results train.txt tuned-raw.txt check.txt $weight" | "$program" | tee tune-report.txt
 [ -f tuned-raw.txt ] || { echo "the tuner wrote no parameters" >&2; exit 1; }
 {
   echo "# Evaluation parameters fitted to game results by Kova's results tuner:"
-  echo "#   scripts/tune.sh (tune results train.txt tuned.txt check.txt)"
+  echo "#   scripts/tune.sh (tune results train.txt tuned.txt check.txt $weight)"
   echo "# on the data of scripts/tune-data.sh:"
   grep -E "^(\(kova\)[0-9.]+ )*(train|check)\.txt: " tune-report.txt | sed 's/^(kova)[0-9.]* */# /; s/^\([^#]\)/# \1/'
-  grep -E "error .* over" tune-report.txt | sed 's/^/# /'
+  grep -E "reference score|elements|error .* over" tune-report.txt | sed 's/^(kova)[0-9.]* *//; s/^/# /'
   echo "# Load with: source $(basename "$out")  (or put the lines in Kova.ini)."
   cat tuned-raw.txt
 } > "$out"

@@ -704,7 +704,8 @@ void tune_pgn(const char *path);
 // tuneresults.cpp: fits the parameters to game results ("tune results"):
 // trains on the quiet positions of train_path, reports the error on the
 // positions of check_path (may be null) and writes the result to out_path.
-void tune_results(const char *train_path, const char *out_path, const char *check_path);
+void tune_results(const char *train_path, const char *out_path, const char *check_path,
+                  double result_weight);
 void modify_eval(EVAL_PARAMETER *table, int fails);
 int tune_pgn_func(void *delta, PGN_GAME *game);
 // Sets parameter `number` (a decimal word) from `count` value words; prints

@@ -1,8 +1,16 @@
 // The results tuner: fits the evaluation parameters to the results of
 // games. Each training position carries the result of the game it comes
-// from; the error of a parameter set is the mean squared difference between
-// that result and a logistic of the position's quiescence score, and
-// gradient steps lower it over all parameter elements at once.
+// from, and may carry a stronger engine's score of it; the error of a
+// parameter set is the mean squared difference between the target (the
+// result, or a blend of the result with a logistic of that score) and a
+// logistic of the position's quiescence score, and gradient steps lower it
+// over all parameter elements at once.
+//
+// A game's result is shared by all its positions and says little about
+// each one; the reference score judges every position on its own, so with
+// it far fewer games determine the weights. The reference's logistic is
+// fitted to the results, so that both parts of the blend are expected
+// scores on one scale.
 //
 // Only quiet positions are trained on, those whose quiescence score is the
 // static evaluation itself (standing pat is best and the side to move is
@@ -23,6 +31,8 @@ namespace {
 struct TUNE_POSITION {
   char fen[100];
   float result;     // White's score in the game: 1, 0.5 or 0
+  float reference;  // the reference engine's score, White's view, or NAN
+  float target;     // what the logistic of the evaluation is fitted to
   float base;       // the evaluation, White's view, at the expansion point
   uint32_t first;   // the position's coefficients in the sparse arrays
   uint32_t count;
@@ -43,6 +53,9 @@ struct TUNE_ELEMENT {
 
 TUNE_ELEMENT *element;
 int element_count;
+// Elements that too few training positions touch to determine them are
+// left at their values: frozen[e] is set for those.
+char *frozen;
 
 // The sparse expansion: for position p, coefficients first..first+count-1.
 uint16_t *coef_element;
@@ -67,6 +80,7 @@ void collect_elements() {
       if (tunable(p, i)) element_count++;
   }
   element = (TUNE_ELEMENT *)calloc((size_t)element_count, sizeof *element);
+  frozen = (char *)calloc((size_t)element_count, 1);
   int k = 0;
   for (int p = 0; element && eval_parameter[p].value; p++) {
     int n = param_element_count(&eval_parameter[p]);
@@ -100,6 +114,14 @@ VALUE fresh_evaluate() {
   return evaluate(&info);
 }
 
+// Empties both evaluation caches: their scores were made with the
+// parameters of their time, and the searches of the tuner must see the
+// live ones (the single-position clearing above serves the expansion).
+void clear_caches() {
+  for (uint64_t i = 0; eval_hash_table && i < eval_hash_size; i++) eval_hash_table[i].key = 0;
+  for (uint64_t i = 0; pawn_hash_table && i < pawn_hash_size; i++) pawn_hash_table[i].key = 0;
+}
+
 // The quiescence score of the position on the board, pushed directly on the
 // stack as the other tuner does; the poll is held off, so a line waiting on
 // the input cannot stop it.
@@ -115,11 +137,21 @@ VALUE quiescence_score() {
 
 float white_view(VALUE v) { return board.side_tm == WHITE ? (float)v : -(float)v; }
 
-// A line is a FEN followed by the game's result, "1-0", "1/2-1/2" or "0-1".
+// A line is a FEN followed by the game's result, "1-0", "1/2-1/2" or "0-1",
+// and optionally by the reference score in centipawns for White.
 int parse_line(char *line, TUNE_POSITION *p) {
   line[strcspn(line, "\r\n")] = 0;
   char *last = strrchr(line, ' ');
   if (!last) return 0;
+  p->reference = NAN;
+  char *end;
+  long score = strtol(last + 1, &end, 10);
+  if (end != last + 1 && *end == 0) {
+    p->reference = (float)score;
+    *last = 0;
+    last = strrchr(line, ' ');
+    if (!last) return 0;
+  }
   if (!strcmp(last + 1, "1-0"))
     p->result = 1.0f;
   else if (!strcmp(last + 1, "0-1"))
@@ -128,6 +160,7 @@ int parse_line(char *line, TUNE_POSITION *p) {
     p->result = 0.5f;
   else
     return 0;
+  p->target = p->result;
   *last = 0;
   if (strlen(line) >= sizeof p->fen) return 0;
   strcpy(p->fen, line);
@@ -217,40 +250,91 @@ int expand(TUNE_SET *set) {
 
 double logistic(double k, double score) { return 1.0 / (1.0 + pow(10.0, -k * score / 400.0)); }
 
-// Mean squared error of the logistic of each position's score. scores is
-// one value per position, White's view.
-double mean_error(const TUNE_SET *set, const float *scores, double k) {
+// Mean squared error of the logistic of each position's score against its
+// target, or with against_result against the game's result. scores is one
+// value per position, White's view; positions whose score is NAN (no
+// reference score) are not counted.
+double mean_error(const TUNE_SET *set, const float *scores, double k, int against_result) {
   double sum = 0;
+  int counted = 0;
   for (int i = 0; i < set->count; i++) {
-    double d = logistic(k, scores[i]) - set->position[i].result;
+    if (std::isnan(scores[i])) continue;
+    const TUNE_POSITION *p = &set->position[i];
+    double d = logistic(k, scores[i]) - (against_result ? p->result : p->target);
     sum += d * d;
+    counted++;
   }
-  return set->count ? sum / set->count : 0;
+  return counted ? sum / counted : 0;
 }
 
 // The scores of a set by the live parameters: the static evaluation
 // (quiet training positions) or the quiescence search (held-out ones).
 void score_set(const TUNE_SET *set, float *scores, int quiescence) {
   hash_clear();
+  clear_caches();
   for (int i = 0; i < set->count; i++) {
     initialize_board(set->position[i].fen);
     scores[i] = white_view(quiescence ? quiescence_score() : fresh_evaluate());
   }
 }
 
-// The scale of the logistic that fits the starting evaluation best, by
-// golden-section search: the scores are centipawns, the results game points.
-double fit_scale(const TUNE_SET *set, const float *scores) {
+// The scale of the logistic that fits the scores best, by golden-section
+// search: the scores are centipawns, the targets (or results) game points.
+double fit_scale(const TUNE_SET *set, const float *scores, int against_result) {
   double lo = 0.05, hi = 4.0;
   const double g = 0.6180339887;
   for (int i = 0; i < 60; i++) {
     double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-    if (mean_error(set, scores, a) < mean_error(set, scores, b))
+    if (mean_error(set, scores, a, against_result) < mean_error(set, scores, b, against_result))
       hi = b;
     else
       lo = a;
   }
   return (lo + hi) / 2;
+}
+
+// With reference scores, the targets become result_weight x result +
+// (1 - result_weight) x the logistic of the reference score, whose scale is
+// fitted to the training positions' results. Returns the number of
+// training positions with a reference score.
+int blend_targets(TUNE_SET *train, TUNE_SET *check, float *scores, double result_weight) {
+  int referenced = 0;
+  for (int i = 0; i < train->count; i++) {
+    scores[i] = train->position[i].reference;
+    if (!std::isnan(scores[i])) referenced++;
+  }
+  if (!referenced) return 0;
+  double k = fit_scale(train, scores, 1);
+  print("%i positions with a reference score, its logistic scale %.4f; target %.2f x result + "
+        "%.2f x its logistic\n",
+        referenced, k, result_weight, 1 - result_weight);
+  TUNE_SET *sets[2] = {train, check};
+  for (TUNE_SET *set : sets)
+    for (int i = 0; i < set->count; i++) {
+      TUNE_POSITION *p = &set->position[i];
+      if (!std::isnan(p->reference))
+        p->target = (float)(result_weight * p->result +
+                            (1 - result_weight) * logistic(k, p->reference));
+    }
+  return referenced;
+}
+
+// Leaves alone the elements whose coefficient is nonzero in fewer than
+// the smaller of 200 positions and a hundredth of them: a weight seen in a
+// handful of positions would be fitted to those positions' noise.
+int freeze_rare_elements(const TUNE_SET *set) {
+  int least = set->count / 100 < 200 ? set->count / 100 : 200, count = 0;
+  int *touched = (int *)calloc((size_t)element_count, sizeof *touched);
+  if (!touched) return 0;
+  for (uint64_t j = 0; j < coef_count; j++) touched[coef_element[j]]++;
+  for (int e = 0; e < element_count; e++) {
+    frozen[e] = touched[e] < least;
+    count += frozen[e];
+  }
+  free(touched);
+  print("%i elements tuned, %i left alone (in fewer than %i positions)\n", element_count - count,
+        count, least);
+  return 1;
 }
 
 // Adam steps on the expansion. w holds the elements' values as real
@@ -259,7 +343,7 @@ double fit_scale(const TUNE_SET *set, const float *scores) {
 // hardly touch.
 void descend(const TUNE_SET *set, double k, double *w, const double *start, const double *w0,
              int steps, double rate) {
-  const double ridge = 1e-7, beta1 = 0.9, beta2 = 0.999;
+  const double ridge = 1e-8, beta1 = 0.9, beta2 = 0.999;
   double *m = (double *)calloc((size_t)element_count, sizeof *m);
   double *v = (double *)calloc((size_t)element_count, sizeof *v);
   double *grad = (double *)calloc((size_t)element_count, sizeof *grad);
@@ -277,13 +361,14 @@ void descend(const TUNE_SET *set, double k, double *w, const double *start, cons
       double score = p->base;
       for (uint32_t j = p->first; j < p->first + p->count; j++)
         score += coef_value[j] * (w[coef_element[j]] - start[coef_element[j]]);
-      double s = logistic(k, score), d = s - p->result;
+      double s = logistic(k, score), d = s - p->target;
       error += d * d;
       double g = 2 * d * s * (1 - s) * slope / set->count;
       for (uint32_t j = p->first; j < p->first + p->count; j++)
         grad[coef_element[j]] += g * coef_value[j];
     }
     for (int e = 0; e < element_count; e++) {
+      if (frozen[e]) continue;
       m[e] = beta1 * m[e] + (1 - beta1) * grad[e];
       v[e] = beta2 * v[e] + (1 - beta2) * grad[e] * grad[e];
       double mh = m[e] / (1 - pow(beta1, t)), vh = v[e] / (1 - pow(beta2, t));
@@ -326,20 +411,27 @@ int write_params(const char *path) {
   return 1;
 }
 
-void report(const char *what, const TUNE_SET *set, float *scores, double k, int quiescence) {
+// The error of a set against its targets and, when some positions carry a
+// reference score, against the results alone too.
+void report(const char *what, const TUNE_SET *set, float *scores, double k, int quiescence,
+            int blended) {
   if (!set->count) return;
   score_set(set, scores, quiescence);
-  print("%s: error %.6f over %i positions\n", what, mean_error(set, scores, k), set->count);
+  print("%s: error %.6f over %i positions", what, mean_error(set, scores, k, 0), set->count);
+  if (blended) print(" (against the results alone %.6f)", mean_error(set, scores, k, 1));
+  print("\n");
 }
 
 }  // namespace
 
-void tune_results(const char *train_path, const char *out_path, const char *check_path) {
+void tune_results(const char *train_path, const char *out_path, const char *check_path,
+                  double result_weight) {
   TUNE_SET train = {}, check = {};
   engine_state = ENGINE_ANALYZING;
   hash_clear();
+  clear_caches();
   collect_elements();
-  if (element && read_positions(train_path, &train, 1) &&
+  if (element && frozen && read_positions(train_path, &train, 1) &&
       (!check_path || read_positions(check_path, &check, 0))) {
     if (train.count == 0) {
       print("%s: no quiet positions.\n", train_path);
@@ -350,16 +442,19 @@ void tune_results(const char *train_path, const char *out_path, const char *chec
       double *start = (double *)malloc((size_t)element_count * sizeof *start);
       double *w0 = (double *)malloc((size_t)element_count * sizeof *w0);
       if (scores && w && start && w0) {
+        int blended = blend_targets(&train, &check, scores, result_weight) > 0;
         score_set(&train, scores, 0);
-        double k = fit_scale(&train, scores);
-        print("logistic scale %.4f; %i elements tuned\n", k, element_count);
-        report("training set before", &train, scores, k, 1);
-        report("held-out set before", &check, scores, k, 1);
+        // Kova's scale, like the reference's, is the one that best turns
+        // scores into the games' results.
+        double k = fit_scale(&train, scores, 1);
+        print("logistic scale %.4f; %i elements\n", k, element_count);
+        report("training set before", &train, scores, k, 1, blended);
+        report("held-out set before", &check, scores, k, 1, blended);
         for (int e = 0; e < element_count; e++) w[e] = w0[e] = *element[e].value;
         const int passes = 3;
         for (int pass = 1; pass <= passes; pass++) {
           print("pass %i: expanding %i positions\n", pass, train.count);
-          if (!expand(&train)) break;
+          if (!expand(&train) || (pass == 1 && !freeze_rare_elements(&train))) break;
           for (int e = 0; e < element_count; e++) start[e] = *element[e].value;
           descend(&train, k, w, start, w0, 400, pass == 1 ? 1.0 : 0.5);
           for (int e = 0; e < element_count; e++) {
@@ -368,9 +463,9 @@ void tune_results(const char *train_path, const char *out_path, const char *chec
             w[e] = *element[e].value;
           }
           initialize_eval();
-          report("training set", &train, scores, k, 1);
+          report("training set", &train, scores, k, 1, blended);
         }
-        report("held-out set after", &check, scores, k, 1);
+        report("held-out set after", &check, scores, k, 1, blended);
         if (write_params(out_path)) print("Tuned parameters written to %s\n", out_path);
       } else {
         print("Out of memory for the tuner.\n");
@@ -380,8 +475,8 @@ void tune_results(const char *train_path, const char *out_path, const char *chec
   }
   free(train.position);
   free(check.position);
-  free(element);
-  element = nullptr;
+  free(element), free(frozen);
+  element = nullptr, frozen = nullptr;
   free(coef_element), free(coef_value);
   coef_element = nullptr, coef_value = nullptr;
   coef_count = coef_capacity = 0;

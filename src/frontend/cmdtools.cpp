@@ -66,16 +66,22 @@ void cmd_test() {
 }
 
 // "tune file" runs the move-matching tuner, while which the only command is
-// its "exit"; "tune results data out [check]" fits the parameters to game
-// results and runs to its end.
+// its "exit"; "tune results data out [check [weight]]" fits the parameters
+// to game results (blended with the data's reference scores, the result
+// counting weight, by default 0.25) and runs to its end.
 void cmd_tune() {
-  if (cmd_input.arg_count >= 4 && cmd_input.arg_count <= 5 &&
+  if (cmd_input.arg_count >= 4 && cmd_input.arg_count <= 6 &&
       !strcmp(cmd_input.arg[1], "results")) {
     static char data[PATH_SIZE], out[PATH_SIZE], check[PATH_SIZE];
     copy_argument(data, 2);
     copy_argument(out, 3);
-    if (cmd_input.arg_count == 5) copy_argument(check, 4);
-    tune_results(data, out, cmd_input.arg_count == 5 ? check : nullptr);
+    if (cmd_input.arg_count >= 5) copy_argument(check, 4);
+    double weight = cmd_input.arg_count == 6 ? atof(cmd_input.arg[5]) : 0.25;
+    if (weight < 0 || weight > 1) {
+      print("The weight of the results is between 0 and 1.\n");
+      return;
+    }
+    tune_results(data, out, cmd_input.arg_count >= 5 ? check : nullptr, weight);
     return;
   }
   if (!cmd_has_args(2, "Usage: tune file_name\n")) return;

@@ -22,16 +22,18 @@ std::string repeat(int n, const std::string &text) {
 TEST_P(Tools, WrongArgumentCountsPrintTheUsageAndDoNothing) {
   RunResult r =
       run_lines({"open", "load 1 2", "save", "bookc a.pgn b.bin 1 2", "bookl", "test x.epd", "tune",
-                 "save " + std::string(136, 'n'), "load 1", "exit"});
+                 "save " + std::string(136, 'n'), "load 1", "tune results t.txt out.txt c.txt 1.5",
+                 "exit"});
   EXPECT_EQ(r.status, 0);
   for (const char *usage :
        {"Usage: open pgn_file_name\n", "Usage: load game_number\n", "Usage: save file_name\n",
         "Usage: bookc pgn_file book_file min_play max_depth win_percent\n",
         "Usage: bookl book_file\n", "Usage: test file_name time_per_position\n",
         "Usage: tune file_name\n", "File name too long (at most 135 characters).\n",
-        "No database loaded.\n"})
+        "No database loaded.\n", "The weight of the results is between 0 and 1.\n"})
     EXPECT_EQ(occurrences(r.out, usage), 1) << usage << r.out;
   EXPECT_FALSE(dir.exists("b.bin"));
+  EXPECT_FALSE(dir.exists("out.txt"));
   EXPECT_FALSE(dir.exists(std::string(136, 'n')));
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 struct TuneResults : KeepsParameters {};
 
-std::string tune(const char *data, const char *out, const char *check) {
-  return captured([&] { tune_results(data, out, check); });
+std::string tune(const char *data, const char *out, const char *check, double weight = 0.25) {
+  return captured([&] { tune_results(data, out, check, weight); });
 }
 
 // Positions that the colour flip maps onto themselves: every term cancels
@@ -26,13 +26,24 @@ const char *symmetric[] = {
     "4k3/pp3ppp/8/8/8/8/PP3PPP/4K3",
 };
 
-std::string side_to_move_wins(bool wins = true) {
+// reference, when given, is appended to every line as the reference score.
+std::string side_to_move_wins(bool wins = true, const char *reference = "") {
   std::string text;
   for (const char *board_part : symmetric) {
-    text += std::string(board_part) + (wins ? " w - - 0 20 1-0\n" : " w - - 0 20 0-1\n");
-    text += std::string(board_part) + (wins ? " b - - 0 20 0-1\n" : " b - - 0 20 1-0\n");
+    text += std::string(board_part) + (wins ? " w - - 0 20 1-0" : " w - - 0 20 0-1") + reference + "\n";
+    text += std::string(board_part) + (wins ? " b - - 0 20 0-1" : " b - - 0 20 1-0") + reference + "\n";
   }
   return text;
+}
+
+void expect_unchanged_but_side_to_move(const EVAL_PARAMETER *saved, const std::string &out) {
+  for (int p = 0; p < EVAL_PARAMETER_COUNT; p++) {
+    if (p == 24) continue;
+    int n = param_element_count(&eval_parameter[p]);
+    for (int i = 0; i < n; i++)
+      ASSERT_EQ(eval_parameter[p].value[i], saved[p].value[i])
+          << "parameter " << p << "[" << i << "]\n" << out;
+  }
 }
 
 }  // namespace
@@ -42,12 +53,7 @@ TEST_F(TuneResults, RaisesTheOneWeightTheResultsFollowAndNothingElse) {
   std::string out = tune("stm.txt", "stm-tuned.txt", "stm.txt");
   EXPECT_NE(out.find("stm.txt: 10 positions (0 not quiet left out)"), std::string::npos) << out;
   EXPECT_GT(side_tm_value, 100) << out;
-  for (int p = 0; p < EVAL_PARAMETER_COUNT; p++) {
-    if (p == 24) continue;
-    int n = param_element_count(&eval_parameter[p]);
-    for (int i = 0; i < n; i++)
-      ASSERT_EQ(eval_parameter[p].value[i], saved[p].value[i]) << "parameter " << p << "[" << i << "]";
-  }
+  expect_unchanged_but_side_to_move(saved, out);
   // The held-out error, by the quiescence search, fell with the fit.
   double before = 0, after = 0;
   size_t at = out.find("held-out set before: error ");
@@ -57,6 +63,36 @@ TEST_F(TuneResults, RaisesTheOneWeightTheResultsFollowAndNothingElse) {
   ASSERT_NE(at, std::string::npos);
   sscanf(out.c_str() + at, "held-out set after: error %lf", &after);
   EXPECT_LT(after, before * 0.5);
+}
+
+// The same results, but a reference score of 0 on every line: fitted to the
+// reference alone the side to move is worth nothing, and a blend lands in
+// between.
+TEST_F(TuneResults, ReferenceScoresPullTheTargetTheirWay) {
+  write_file("stm-ref.txt", side_to_move_wins(true, " 0"));
+  std::string out = tune("stm-ref.txt", "stm-ref-tuned.txt", nullptr, 0.0);
+  EXPECT_NE(out.find("10 positions with a reference score"), std::string::npos) << out;
+  EXPECT_LE(std::abs(side_tm_value), 3) << out;
+  expect_unchanged_but_side_to_move(saved, out);
+  copy_params(saved, eval_parameter);
+  initialize_eval();
+  out = tune("stm-ref.txt", "stm-ref-tuned.txt", nullptr, 0.5);
+  EXPECT_GT(side_tm_value, 20) << out;
+  EXPECT_LT(side_tm_value, 100) << out;
+}
+
+// A hundred times the positions above, and one more with a knight that
+// only it has: the weights that position alone touches are too rarely
+// seen to be fitted, and stay.
+TEST_F(TuneResults, LeavesAloneWeightsThatFewPositionsTouch) {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += side_to_move_wins();
+  text += "4k3/pp3ppp/8/8/8/8/PP3PPP/N3K3 w - - 0 20 1-0\n";
+  write_file("rare.txt", text);
+  std::string out = tune("rare.txt", "rare-tuned.txt", nullptr);
+  EXPECT_NE(out.find("(in fewer than 10 positions)"), std::string::npos) << out;
+  EXPECT_GT(side_tm_value, 100) << out;
+  expect_unchanged_but_side_to_move(saved, out);
 }
 
 TEST_F(TuneResults, WrittenFileLoadsBackLineByLine) {
