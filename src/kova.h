@@ -693,6 +693,7 @@ extern const uint8_t shelter_file[2][2];
 extern BITBOARD development_mask[2];
 extern BITBOARD trapped_rook_mask[2][8];
 void initialize_eval();
+void eval_caches_clear();  // empties the evaluation and pawn caches
 int param_element_count(const EVAL_PARAMETER *p);
 int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of memory
 void free_params(EVAL_PARAMETER *set);

@@ -25,6 +25,13 @@ int eval_hash_alloc(uint64_t entries) {
   return cache_replace(&eval_hash_block, &eval_hash_table, &eval_hash_size, entries);
 }
 
+// Both evaluation caches hold scores made with the parameters of their
+// time: a change of the parameters empties them.
+void eval_caches_clear() {
+  if (eval_hash_table) memset(eval_hash_table, 0, eval_hash_size * sizeof(EVAL_HASH_ENTRY));
+  if (pawn_hash_table) memset(pawn_hash_table, 0, pawn_hash_size * sizeof(PAWN_ENTRY));
+}
+
 static inline int relrank(int s, int c) { return (s ^ (c * 56)) >> 3; }
 static inline BITBOARD own_pieces(int piece, int c) {
   return board.piece_bb[piece] & board.color_bb[c];

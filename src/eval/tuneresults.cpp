@@ -114,14 +114,6 @@ VALUE fresh_evaluate() {
   return evaluate(&info);
 }
 
-// Empties both evaluation caches: their scores were made with the
-// parameters of their time, and the searches of the tuner must see the
-// live ones (the single-position clearing above serves the expansion).
-void clear_caches() {
-  for (uint64_t i = 0; eval_hash_table && i < eval_hash_size; i++) eval_hash_table[i].key = 0;
-  for (uint64_t i = 0; pawn_hash_table && i < pawn_hash_size; i++) pawn_hash_table[i].key = 0;
-}
-
 // The quiescence score of the position on the board, pushed directly on the
 // stack as the other tuner does; the poll is held off, so a line waiting on
 // the input cannot stop it.
@@ -271,7 +263,7 @@ double mean_error(const TUNE_SET *set, const float *scores, double k, int agains
 // (quiet training positions) or the quiescence search (held-out ones).
 void score_set(const TUNE_SET *set, float *scores, int quiescence) {
   hash_clear();
-  clear_caches();
+  eval_caches_clear();
   for (int i = 0; i < set->count; i++) {
     initialize_board(set->position[i].fen);
     scores[i] = white_view(quiescence ? quiescence_score() : fresh_evaluate());
@@ -429,7 +421,7 @@ void tune_results(const char *train_path, const char *out_path, const char *chec
   TUNE_SET train = {}, check = {};
   engine_state = ENGINE_ANALYZING;
   hash_clear();
-  clear_caches();
+  eval_caches_clear();
   collect_elements();
   if (element && frozen && read_positions(train_path, &train, 1) &&
       (!check_path || read_positions(check_path, &check, 0))) {
