@@ -455,6 +455,7 @@ extern int passed_pawn_extensions_done;
 int extend(SEARCH_BLOCK *frame);
 int should_reduce(SEARCH_BLOCK *frame);
 int null_reduction();
+int null_move_allowed();
 int move_is_futile(SEARCH_BLOCK *frame);
 int moves_are_connected(MOVE first, MOVE second);
 

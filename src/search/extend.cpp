@@ -55,6 +55,12 @@ int should_reduce(SEARCH_BLOCK *frame) {
 
 int null_reduction() { return null_move_reduction; }
 
+// Passing is only a fair test of a position when some move would not make
+// it worse. With nothing but its king and pawns the side to move is often in
+// zugzwang, where the pass is the best move it does not have, and a null
+// move would prove a lost position good.
+int null_move_allowed() { return board.piece_count[board.side_tm] > 1; }
+
 // Near the leaves, a move whose capture cannot bring the material back up to
 // alpha (with a pawn's margin) is not worth searching. The extension read
 // here is the one of the previous move of the node: the new move has not been
