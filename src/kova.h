@@ -324,6 +324,7 @@ BITBOARD attack_squares(int s, int c);
 int is_attacked(int s, int c);
 BITBOARD check_squares();
 int in_check();
+int gives_check(MOVE m);
 int is_pinned(int s, int c);
 MOVE *check_legality(MOVE *first, MOVE *last);
 int is_repetition(int count);

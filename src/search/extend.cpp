@@ -62,9 +62,9 @@ int null_reduction() { return null_move_reduction; }
 int null_move_allowed() { return board.piece_count[board.side_tm] > 1; }
 
 // Near the leaves, a move whose capture cannot bring the material back up to
-// alpha (with a pawn's margin) is not worth searching. The extension read
-// here is the one of the previous move of the node: the new move has not been
-// made or extended yet.
+// alpha (with a pawn's margin) is not worth searching, unless it checks. The
+// extension read here is the one of the previous move of the node: the new
+// move has not been made or extended yet.
 int move_is_futile(SEARCH_BLOCK *frame) {
   if (frame->moves == 0) return 0;
   if (frame->depth + frame->extension > 4) return 0;
@@ -78,7 +78,10 @@ int move_is_futile(SEARCH_BLOCK *frame) {
     balance_key = board.hashkey;
     balance = material_balance();
   }
-  return balance + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 < frame->alpha;
+  if (balance + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 >= frame->alpha) return 0;
+  // A check is searched however little it wins: the reply is forced, and
+  // the material count says nothing of a mate or a forking follow-up.
+  return !gives_check(frame->move);
 }
 
 // The second move follows up the first when the same piece moves again, when

@@ -173,6 +173,15 @@ TEST_F(Search, NoNullMoveWithOnlyKingAndPawns) {
   EXPECT_LT(run_node(20, 1, -1, 0, NODE_CUT), 0);
 }
 
+TEST_F(Search, FutilityKeepsAQuietMate) {
+  // White is far behind in material, but Re8 mates. Near the leaves the
+  // material count alone would skip the quiet rook move; the capture on a3,
+  // ordered first, is searched and fails. An all-node has no internal
+  // deepening to find the mate as its first move.
+  initialize_board("6k1/5ppp/8/8/8/n7/qP6/4R1K1 w - - 0 1");
+  EXPECT_EQ(run_node(4, 1, 0, 1, NODE_ALL), MATE - 2);
+}
+
 // Forced mates: the root search finds the shortest one with its exact score
 // and plays a move that keeps it; the brute-force solver confirms both.
 TEST_F(Search, FindsAndPlaysForcedMates) {
@@ -256,8 +265,9 @@ TEST_F(Search, RootSkipsMovesThatDoNotFitTheGameHistory) {
 TEST_F(Search, FixedDepthSearchesArePinned) {
   // Node counts and moves of the finished implementation, fixed so that
   // any change to what the search does shows up here. Re-pinned when the
-  // rook file table was turned the right way round (open files best), and
-  // when a side with only king and pawns stopped trying the null move.
+  // rook file table was turned the right way round (open files best), when
+  // a side with only king and pawns stopped trying the null move, and when
+  // futility stopped skipping checks.
   struct Case {
     const char *fen;
     int plies;
@@ -265,9 +275,9 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     uint64_t nodes;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 20718},
-      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 5494},
-      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 98434},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 20796},
+      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 5570},
+      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 137521},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);

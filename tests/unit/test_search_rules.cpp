@@ -97,6 +97,15 @@ TEST_F(Rules, FutilityNearTheLeaves) {
   frame.depth = 4;
   frame.alpha = -2000;
   EXPECT_EQ(move_is_futile(&frame), 0);
+
+  // A check is never futile, however far behind: with a rook on h1 White
+  // is 800 down, the quiet e3 is still skipped but Rh8+ is searched.
+  initialize_board("r3k3/8/8/8/8/3q4/4P3/4K2R w - - 0 1");
+  frame.alpha = -500;
+  frame.move = coord_move("e2e3");
+  EXPECT_EQ(move_is_futile(&frame), 1);
+  frame.move = coord_move("h1h8");
+  EXPECT_EQ(move_is_futile(&frame), 0);
 }
 
 TEST_F(Rules, ConnectedMoves) {
