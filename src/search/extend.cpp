@@ -47,10 +47,30 @@ int extend(SEARCH_BLOCK *frame) {
   return e < max_extension ? e : max_extension;
 }
 
+// Whether the capture just made, of a piece worth `captured`, loses
+// material in the exchange that follows: the opponent's best exchange on
+// the square, started with its least valuable attacker (or no recapture at
+// all), wins back more than the capture took.
+static int capture_loses(int captured) {
+  const int to = MOVE_TO(board.game_entry[-1].move);
+  const BITBOARD attackers = attack_squares(to, board.side_tm);
+  for (int p = PAWN; p <= KING; p++) {
+    const BITBOARD b = attackers & board.piece_bb[p];
+    if (!b) continue;
+    const int back = see(to, first_square(b));
+    return piece_value[captured] - (back > 0 ? back : 0) < 0;
+  }
+  return 0;
+}
+
 // Late moves of a node with at least two plies left are searched one ply
-// shallower unless something extended them.
+// shallower unless something extended them. A capture that does not lose
+// material is not reduced: it changes the balance, and a shallower look at
+// it is the likeliest to miss what the exchange leads to.
 int should_reduce(SEARCH_BLOCK *frame) {
-  return frame->moves >= 3 && frame->extension == 0 && frame->depth >= 8;
+  if (frame->moves < 3 || frame->extension != 0 || frame->depth < 8) return 0;
+  const int captured = board.game_entry[-1].capture;
+  return captured == EMPTY || capture_loses(captured);
 }
 
 int null_reduction() { return null_move_reduction; }
