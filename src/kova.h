@@ -324,6 +324,7 @@ BITBOARD attack_squares(int s, int c);
 int is_attacked(int s, int c);
 BITBOARD check_squares();
 int in_check();
+int gives_check(MOVE m);
 int is_pinned(int s, int c);
 MOVE *check_legality(MOVE *first, MOVE *last);
 int is_repetition(int count);
@@ -455,6 +456,7 @@ extern int passed_pawn_extensions_done;
 int extend(SEARCH_BLOCK *frame);
 int should_reduce(SEARCH_BLOCK *frame);
 int null_reduction();
+int null_move_allowed();
 int move_is_futile(SEARCH_BLOCK *frame);
 int moves_are_connected(MOVE first, MOVE second);
 

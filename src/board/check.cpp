@@ -72,3 +72,35 @@ int is_repetition(int count) {
   }
   return 0;
 }
+
+// Whether move m of the side to move, not yet made, would check the enemy
+// king: directly by the piece as it stands on its destination (the promoted
+// piece for a promotion, the rook for a castling), or by a slider behind the
+// squares the move empties (its origin, an en-passant victim). The search
+// asks this before it decides to skip a move, where making the move only to
+// look would cost as much as searching it.
+int gives_check(MOVE m) {
+  const int c = board.side_tm, from = MOVE_FROM(m), to = MOVE_TO(m);
+  const int k = board.king_square[c ^ 1];
+  const int mover = board.piece[from];
+  const int piece = MOVE_PROMOTE(m) ? MOVE_PROMOTE(m) : mover;
+  BITBOARD occ = (board.occupied_bb & ~mask_bb[from]) | mask_bb[to];
+  BITBOARD ours = board.color_bb[c] & ~mask_bb[from];
+  BITBOARD rooks = board.piece_bb[ROOK] | board.piece_bb[QUEEN];
+  const BITBOARD bishops = (board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & ours;
+  if (mover == PAWN && to == board.ep_square && board.piece[to] == EMPTY &&
+      FILE_OF(to) != FILE_OF(from))
+    occ &= ~mask_bb[to ^ 8];
+  if (mover == KING && (to == from + 2 || to == from - 2)) {
+    const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+    occ = (occ & ~mask_bb[rook_from]) | mask_bb[rook_to];
+    ours = (ours & ~mask_bb[rook_from]) | mask_bb[rook_to];
+    rooks |= mask_bb[rook_to];
+  }
+  rooks &= ours;
+  const BITBOARD direct = piece == PAWN ? pawn_caps_bb[c][to]
+                         : piece == KING ? 0
+                                         : piece_attacks(piece, to, occ);
+  if (direct & mask_bb[k]) return 1;
+  return (diag_attacks(k, occ) & bishops) || (line_attacks(k, occ) & rooks);
+}

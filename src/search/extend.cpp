@@ -47,18 +47,44 @@ int extend(SEARCH_BLOCK *frame) {
   return e < max_extension ? e : max_extension;
 }
 
+// Whether the capture just made, of a piece worth `captured`, loses
+// material in the exchange that follows: the opponent's best exchange on
+// the square, started with its least valuable attacker (or no recapture at
+// all), wins back more than the capture took.
+static int capture_loses(int captured) {
+  const int to = MOVE_TO(board.game_entry[-1].move);
+  const BITBOARD attackers = attack_squares(to, board.side_tm);
+  for (int p = PAWN; p <= KING; p++) {
+    const BITBOARD b = attackers & board.piece_bb[p];
+    if (!b) continue;
+    const int back = see(to, first_square(b));
+    return piece_value[captured] - (back > 0 ? back : 0) < 0;
+  }
+  return 0;
+}
+
 // Late moves of a node with at least two plies left are searched one ply
-// shallower unless something extended them.
+// shallower unless something extended them. A capture that does not lose
+// material is not reduced: it changes the balance, and a shallower look at
+// it is the likeliest to miss what the exchange leads to.
 int should_reduce(SEARCH_BLOCK *frame) {
-  return frame->moves >= 3 && frame->extension == 0 && frame->depth >= 8;
+  if (frame->moves < 3 || frame->extension != 0 || frame->depth < 8) return 0;
+  const int captured = board.game_entry[-1].capture;
+  return captured == EMPTY || capture_loses(captured);
 }
 
 int null_reduction() { return null_move_reduction; }
 
+// Passing is only a fair test of a position when some move would not make
+// it worse. With nothing but its king and pawns the side to move is often in
+// zugzwang, where the pass is the best move it does not have, and a null
+// move would prove a lost position good.
+int null_move_allowed() { return board.piece_count[board.side_tm] > 1; }
+
 // Near the leaves, a move whose capture cannot bring the material back up to
-// alpha (with a pawn's margin) is not worth searching. The extension read
-// here is the one of the previous move of the node: the new move has not been
-// made or extended yet.
+// alpha (with a pawn's margin) is not worth searching, unless it checks. The
+// extension read here is the one of the previous move of the node: the new
+// move has not been made or extended yet.
 int move_is_futile(SEARCH_BLOCK *frame) {
   if (frame->moves == 0) return 0;
   if (frame->depth + frame->extension > 4) return 0;
@@ -72,7 +98,10 @@ int move_is_futile(SEARCH_BLOCK *frame) {
     balance_key = board.hashkey;
     balance = material_balance();
   }
-  return balance + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 < frame->alpha;
+  if (balance + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 >= frame->alpha) return 0;
+  // A check is searched however little it wins: the reply is forced, and
+  // the material count says nothing of a mate or a forking follow-up.
+  return !gives_check(frame->move);
 }
 
 // The second move follows up the first when the same piece moves again, when

@@ -233,7 +233,7 @@ search_start:
   sb->checkers = check_squares();
   // Null move: let the opponent move twice; if that still fails high the
   // node is good enough to cut.
-  if (!sb->checkers && sb->beta != MATE && make_move(0)) {
+  if (!sb->checkers && sb->beta != MATE && null_move_allowed() && make_move(0)) {
     sb->move_made = 1;
     CALL(0, sb->depth - null_reduction() - 4, sb->ply + 1, -sb->beta, 1 - sb->beta, NODE_ALL,
          SEARCH_NULL_1);

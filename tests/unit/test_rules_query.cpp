@@ -42,6 +42,53 @@ TEST(RulesQuery, AttacksAndCheck) {
   initialize_board(nullptr);
 }
 
+namespace {
+// Walks every line of `depth` plies and checks, for every pseudo-legal move
+// of every position on the way, that gives_check before the move agrees
+// with in_check after it; returns how many legal moves gave check.
+int count_checks_agreeing(int depth) {
+  MOVE list[256];
+  MOVE *end = generate_moves(list);
+  int checks = 0;
+  for (MOVE *p = list; p < end; p++) {
+    const int predicted = gives_check(*p);
+    if (!make_move(*p)) continue;
+    const int actual = in_check();
+    EXPECT_EQ(predicted, actual) << list_text(p, p + 1) << " after "
+                                 << (board.game_entry - board.game_history) - 1 << " plies";
+    checks += actual;
+    if (depth > 1) checks += count_checks_agreeing(depth - 1);
+    unmake_move();
+  }
+  return checks;
+}
+}  // namespace
+
+TEST(RulesQuery, GivesCheckAgreesWithMakingTheMove) {
+  struct Case {
+    const char *fen;
+    int plies;
+  };
+  const Case cases[] = {
+      // Castling, promotions and discovered checks in a crowded middlegame.
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
+      // Rook and pawns on one rank: en passant, checks along the rank.
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
+      // Castling that checks with the rook, a capture en passant that
+      // uncovers the rook, a promotion that checks.
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", 1},
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", 1},
+      {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fen);
+    initialize_board(c.fen);
+    EXPECT_GT(count_checks_agreeing(c.plies), 0);
+  }
+  initialize_board(nullptr);
+}
+
 TEST(RulesQuery, Pins) {
   initialize_board("4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1");
   EXPECT_EQ(is_pinned(sq("e2"), WHITE), 1);

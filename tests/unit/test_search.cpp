@@ -163,6 +163,25 @@ TEST_F(Search, NullMoveFindsTheMateThreat) {
   }
 }
 
+TEST_F(Search, NoNullMoveWithOnlyKingAndPawns) {
+  // The trebuchet: whoever is to move must give up the pawn on d4 or d5
+  // and loses it. A pass would hand the zugzwang to the other side, so a
+  // null move here claims a good score for a lost position: the node must
+  // fail low on a window at level material (depth 20 leaves the null-move
+  // child a ply to see it).
+  initialize_board("8/8/8/2Kp4/3Pk3/8/8/8 w - - 0 1");
+  EXPECT_LT(run_node(20, 1, -1, 0, NODE_CUT), 0);
+}
+
+TEST_F(Search, FutilityKeepsAQuietMate) {
+  // White is far behind in material, but Re8 mates. Near the leaves the
+  // material count alone would skip the quiet rook move; the capture on a3,
+  // ordered first, is searched and fails. An all-node has no internal
+  // deepening to find the mate as its first move.
+  initialize_board("6k1/5ppp/8/8/8/n7/qP6/4R1K1 w - - 0 1");
+  EXPECT_EQ(run_node(4, 1, 0, 1, NODE_ALL), MATE - 2);
+}
+
 // Forced mates: the root search finds the shortest one with its exact score
 // and plays a move that keeps it; the brute-force solver confirms both.
 TEST_F(Search, FindsAndPlaysForcedMates) {
@@ -246,7 +265,10 @@ TEST_F(Search, RootSkipsMovesThatDoNotFitTheGameHistory) {
 TEST_F(Search, FixedDepthSearchesArePinned) {
   // Node counts and moves of the finished implementation, fixed so that
   // any change to what the search does shows up here. Re-pinned when the
-  // rook file table was turned the right way round (open files best).
+  // rook file table was turned the right way round (open files best), when
+  // a side with only king and pawns stopped trying the null move, when
+  // futility stopped skipping checks, and when captures that hold their
+  // material stopped being reduced.
   struct Case {
     const char *fen;
     int plies;
@@ -254,9 +276,9 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     uint64_t nodes;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 20718},
-      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 5494},
-      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 103807},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 23625},
+      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 5570},
+      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 137704},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);

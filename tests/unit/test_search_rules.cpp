@@ -57,6 +57,9 @@ TEST_F(Rules, ExtensionsAddUpToOnePlyAtMost) {
 }
 
 TEST_F(Rules, LateMovesAreReducedFromTwoPlies) {
+  // The move is made when the search asks; here a quiet one.
+  initialize_board("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+  ASSERT_TRUE(make_move(coord_move("e1d2")));
   struct Case {
     int moves, extension, depth, reduce;
   };
@@ -68,6 +71,25 @@ TEST_F(Rules, LateMovesAreReducedFromTwoPlies) {
     frame.extension = c.extension;
     frame.depth = c.depth;
     EXPECT_EQ(should_reduce(&frame), c.reduce) << c.moves << " " << c.extension << " " << c.depth;
+  }
+  // A capture that holds its material is searched at full depth however
+  // late it comes; one that loses it in the exchange is reduced.
+  struct Capture {
+    const char *fen, *move;
+    int reduce;
+  };
+  const Capture captures[] = {
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},    // a free pawn
+      {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},  // pawn for pawn
+      {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 1},   // queen for pawn
+  };
+  frame.moves = 5;
+  frame.extension = 0;
+  frame.depth = 40;
+  for (const Capture &c : captures) {
+    initialize_board(c.fen);
+    ASSERT_TRUE(make_move(coord_move(c.move)));
+    EXPECT_EQ(should_reduce(&frame), c.reduce) << c.fen << " " << c.move;
   }
   EXPECT_EQ(null_reduction(), 12);
 }
@@ -96,6 +118,15 @@ TEST_F(Rules, FutilityNearTheLeaves) {
   // With alpha far below the material the move is kept.
   frame.depth = 4;
   frame.alpha = -2000;
+  EXPECT_EQ(move_is_futile(&frame), 0);
+
+  // A check is never futile, however far behind: with a rook on h1 White
+  // is 800 down, the quiet e3 is still skipped but Rh8+ is searched.
+  initialize_board("r3k3/8/8/8/8/3q4/4P3/4K2R w - - 0 1");
+  frame.alpha = -500;
+  frame.move = coord_move("e2e3");
+  EXPECT_EQ(move_is_futile(&frame), 1);
+  frame.move = coord_move("h1h8");
   EXPECT_EQ(move_is_futile(&frame), 0);
 }
 
