@@ -25,8 +25,10 @@ int eval_hash_alloc(uint64_t entries) {
   return cache_replace(&eval_hash_block, &eval_hash_table, &eval_hash_size, entries);
 }
 
-// Both evaluation caches hold scores made with the parameters of their
-// time: a change of the parameters empties them.
+// Empties both evaluation caches. Their scores were made with the
+// parameters of their time; a parameter change leaves them (a position seen
+// before may return its old score), so a caller that must see the live
+// parameters everywhere, as the results tuner does, empties them itself.
 void eval_caches_clear() {
   if (eval_hash_table) memset(eval_hash_table, 0, eval_hash_size * sizeof(EVAL_HASH_ENTRY));
   if (pawn_hash_table) memset(pawn_hash_table, 0, pawn_hash_size * sizeof(PAWN_ENTRY));

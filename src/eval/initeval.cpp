@@ -162,7 +162,6 @@ int param_element_count(const EVAL_PARAMETER *p) {
 
 void initialize_eval() {
   search_setup_generation++;  // the worker processes must see the new parameters
-  eval_caches_clear();
   for (int p = PAWN; p <= KING; p++)
     for (int s = 0; s < 64; s++)
       piece_square_value[BLACK][p][s] = piece_square_value[WHITE][p][s ^ 56];

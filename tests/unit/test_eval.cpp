@@ -216,20 +216,6 @@ TEST_F(Eval, CacheReturnsTheStoredRecordAndOneEntryStaysCorrect) {
   EXPECT_EQ(first.king_safety[BLACK], second.king_safety[BLACK]);
 }
 
-// A parameter changed after a position was evaluated counts at once: the
-// cached scores of the old values are gone.
-TEST_F(Eval, AParameterChangeIsNotHiddenByTheCaches) {
-  const char *pawn_up = "rnbqkbnr/1ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-  initialize_board(pawn_up);
-  EVAL_INFO info;
-  VALUE before = evaluate(&info);
-  ASSERT_EQ(run_update("evalparam 0  200 310 320 500 900 10000 0"), "");
-  initialize_board(pawn_up);
-  VALUE after = evaluate(&info);
-  EXPECT_EQ(after, eval_fen(pawn_up));
-  EXPECT_NE(after, before);
-}
-
 TEST_F(Eval, ColourFlippedPositionsScoreAlikeForAnyParameters) {
   std::vector<std::string> fens = random_positions(300, 12345);
   for (const std::string &f : fens) ASSERT_EQ(eval_fen(f), eval_fen(mirror_fen(f))) << f;
