@@ -17,33 +17,18 @@ import argparse
 import multiprocessing
 import os
 import re
-import shutil
-import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from uci_engine import UciEngine, stockfish_path  # noqa: E402
 
 MATE = 3000
 engine = None
 
 
-class Stockfish:
+class Stockfish(UciEngine):
     def __init__(self):
-        path = shutil.which("stockfish") or "/usr/games/stockfish"
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True, bufsize=1)
-        self.send("uci")
-        self.wait("uciok")
-        self.send("setoption name Threads value 1")
-        self.send("setoption name Hash value 16")
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-
-    def wait(self, word):
-        lines = []
-        for line in self.proc.stdout:
-            lines.append(line)
-            if line.startswith(word):
-                return lines
-        raise SystemExit("stockfish ended")
+        super().__init__(stockfish_path())
 
     def score(self, fen, nodes):
         """The score for White of the search of fen."""

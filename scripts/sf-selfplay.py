@@ -17,36 +17,16 @@ import argparse
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gamepositions  # noqa: E402
+from uci_engine import UciEngine, stockfish_path  # noqa: E402
 
 WIN = 1000
 
 
-class Engine:
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True, bufsize=1)
-        self.send("uci")
-        self.wait("uciok")
-        self.send("setoption name Threads value 1")
-        self.send("setoption name Hash value 16")
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-
-    def wait(self, word):
-        lines = []
-        for line in self.proc.stdout:
-            lines.append(line.rstrip("\n"))
-            if line.startswith(word):
-                return lines
-        raise SystemExit("stockfish ended")
-
+class Engine(UciEngine):
     def new_game(self):
         self.send("ucinewgame")
         self.send("isready")
@@ -158,7 +138,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     openings = [moves[-1][1] for _, moves in
                 gamepositions.read_games([os.path.join(here, "openings.pgn")], False)]
-    sf = shutil.which("stockfish") or "/usr/games/stockfish"
+    sf = stockfish_path()
     engine = Engine(sf)
     rng = random.Random(args.seed)
     score = {"1-0": 0, "1/2-1/2": 0, "0-1": 0}
