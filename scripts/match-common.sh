@@ -63,6 +63,27 @@ match_options() {
   clock="$clock $ponder"
 }
 
+# xboard_run DIR ARGS...: one headless xboard match with the debug log,
+# the games and xboard's own output in DIR, and the further xboard
+# arguments ARGS. A private HOME keeps xboard's settings file out of the
+# user's. xboard tells each engine "computer" when its opponent is a
+# program; Debian's fairymax ends on that command, so neither engine is
+# sent it. xboard_pin, when set, is a command xboard runs under (taskset).
+xboard_pin=""
+xboard_run() {
+  xb_dir=$1
+  shift
+  # shellcheck disable=SC2086
+  HOME="$xb_dir/home" $xboard_pin xvfb-run -a xboard \
+    -noGUI -popupExitMessage false -saveSettingsOnExit false \
+    -autoCallFlag true -testClaims true \
+    -firstComputerString "" -secondComputerString "" \
+    -debug -nameOfDebugFile "$xb_dir/xboard-debug.txt" \
+    -sgf "$xb_dir/games.pgn" \
+    "$@" > "$xb_dir/xboard-output.txt" 2>&1 ||
+    echo "xboard ended with status $? (see $xb_dir/xboard-output.txt)"
+}
+
 # run_match OUTDIR ARGS...: plays the match described by the xboard
 # arguments, with the debug log and the games saved in OUTDIR. The engines
 # run in OUTDIR too, so Kova's logfile.txt lands there.
@@ -71,18 +92,7 @@ run_match() {
   shift
   mkdir -p "$outdir/home"
   rm -f "$outdir/games.pgn" "$outdir/xboard-debug.txt"
-  # A private HOME keeps xboard's settings file out of the user's. xboard
-  # tells each engine "computer" when its opponent is a program; Debian's
-  # fairymax ends on that command, so neither engine is sent it.
-  HOME="$outdir/home" xvfb-run -a xboard \
-    -noGUI -popupExitMessage false -saveSettingsOnExit false \
-    -autoCallFlag true -testClaims true \
-    -firstComputerString "" -secondComputerString "" \
-    -debug -nameOfDebugFile "$outdir/xboard-debug.txt" \
-    -sgf "$outdir/games.pgn" \
-    -fd "$outdir" -sd "$outdir" \
-    "$@" > "$outdir/xboard-output.txt" 2>&1 ||
-    echo "xboard ended with status $? (see $outdir/xboard-output.txt)"
+  xboard_run "$outdir" -fd "$outdir" -sd "$outdir" "$@"
 }
 
 # check_match OUTDIR GAMES ENGINE_NAME: every game must be in the record,

@@ -85,18 +85,12 @@ while [ "$k" -le "$jobs" ]; do
     "$here/openings.pgn" > "$job/openings.pgn"
   count=$(grep -c '^\[Event ' "$job/openings.pgn")
   (
-    HOME="$job/home" xvfb-run -a xboard \
-      -noGUI -popupExitMessage false -saveSettingsOnExit false \
-      -autoCallFlag true -testClaims true \
-      -firstComputerString "" -secondComputerString "" \
-      -debug -nameOfDebugFile "$job/xboard-debug.txt" \
-      -sgf "$job/games.pgn" \
+    # shellcheck disable=SC2086
+    xboard_run "$job" \
       -fcp "$engine" -fd "$job/first" -fn Kova \
       -scp "$second" -sd "$job/second" -sn "$sn" \
       -lgf "$job/openings.pgn" -lgi -2 -rewindIndex "$count" \
-      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder $reuse \
-      > "$job/xboard-output.txt" 2>&1 ||
-      echo "xboard ended with status $? (see $job/xboard-output.txt)"
+      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder $reuse
   ) &
   k=$((k + 1))
 done

@@ -98,15 +98,9 @@ PYEOF
     pin="taskset -c $((first_core + job * cores))-$((first_core + job * cores + cores - 1))"
   fi
   # shellcheck disable=SC2086
-  (HOME="$dir/home" $pin xvfb-run -a xboard \
-    -noGUI -popupExitMessage false -saveSettingsOnExit false \
-    -autoCallFlag true -testClaims true \
-    -firstComputerString "" -secondComputerString "" \
-    -debug -nameOfDebugFile "$dir/xboard-debug.txt" \
-    -sgf "$dir/games.pgn" -lgf "$dir/openings.pgn" -lgi -2 \
+  (xboard_pin=$pin; xboard_run "$dir" -lgf "$dir/openings.pgn" -lgi -2 \
     -fcp "$engine_a" -fd "$dir/a" -scp "$engine_b" -sd "$dir/b" \
-    -mg $((2 * n)) -tc "$tc" -inc "$inc" -xponder $xboard_args \
-    > "$dir/xboard-output.txt" 2>&1 || echo "job $job: xboard ended with status $?") &
+    -mg $((2 * n)) -tc "$tc" -inc "$inc" -xponder $xboard_args) &
   job=$((job + 1))
   first_pair=$((first_pair + n))
 done
