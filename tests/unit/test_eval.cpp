@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers.h"
 #include "test_main_env.h"
 
 namespace {
@@ -127,20 +128,15 @@ std::string printed_params(const EVAL_PARAMETER *set) {
 }
 
 // Every test starts from the default parameters and leaves them so.
-class Eval : public ::testing::Test {
+class Eval : public KeepsParameters {
  protected:
-  EVAL_PARAMETER saved[EVAL_PARAMETER_COUNT + 1];
   void SetUp() override {
     initialize_eval();
-    ASSERT_TRUE(initialize_params(saved));
-    copy_params(eval_parameter, saved);
+    KeepsParameters::SetUp();
   }
   void TearDown() override {
-    copy_params(saved, eval_parameter);
-    free_params(saved);
-    initialize_eval();
+    KeepsParameters::TearDown();
     clear_caches();
-    initialize_board(nullptr);
   }
 };
 
