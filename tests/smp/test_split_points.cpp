@@ -335,6 +335,36 @@ TEST_F(SplitPoints, ABetterBoundNarrowsTheWindowsAboveTheNode) {
   EXPECT_EQ(board.pv[1][0], m);
 }
 
+// The master's move of the node is a zero-window test against the old
+// bound (-100) when another member raises the bound to 40. The test cannot
+// tell whether the move beats 40: the node searches it again with the new
+// window instead of taking it as no better.
+TEST_F(SplitPoints, AZeroWindowTestOverTakenByABetterBoundIsSearchedAgain) {
+  SEARCH_BLOCK *top = master_in_node();
+  s[1].state = SEARCH_1;
+  s[2].alpha = 99;
+  s[2].beta = 100;
+  int index = split(top, 1, s[1].id);
+  ASSERT_GE(index, 0);
+  as(1);
+  SEARCH_BLOCK *f = attach(index);
+  ASSERT_NE(f, nullptr);
+  MOVE m = next_shared_move();
+  f->best_score = f->alpha = 40;
+  f->best_move_number = f->moves;
+  board.pv[1][0] = m;
+  board.pv[1][1] = 0;
+  EXPECT_EQ(merge(f), f);
+
+  as(0);
+  SEARCH_BLOCK *mtop = top;
+  handle_messages(&mtop);
+  ASSERT_EQ(mtop, &s[1]);
+  EXPECT_EQ(s[1].alpha, 40);
+  EXPECT_GT(-s[2].return_value, s[1].alpha);  // search_1 searches it again
+  EXPECT_EQ(board.game_entry, root_entry + 2);  // with the node's move still made
+}
+
 TEST_F(SplitPoints, ALaterJoinerTakesTheSharedLineWithTheSharedBound) {
   SEARCH_BLOCK *top = master_in_node();
   // The master's line at the split: its first move, since beaten.
