@@ -324,6 +324,15 @@ after_move:
   sb->alpha = v;
   sb->best_move_number = sb->moves;
   update_pv(sb);
+  if (v >= sb->beta) {
+    // The refutation is recorded by the process that found it, before a
+    // split-point frame is left: the member that fails high at a split
+    // node goes idle, and the others abandon the node without storing it.
+    heuristic(sb->move, sb);
+    fail_high_nodes++;
+    if (sb->moves == 1) fail_high_first++;
+    hash_store(sb, sb->move, sb->beta, HASH_LOWER, 0);
+  }
 #ifndef KOVA_SINGLE
   // A split-point frame shares its new bound; after a fail high another
   // member may be left to finish the node.
@@ -333,10 +342,6 @@ after_move:
   }
 #endif
   if (v < sb->beta) goto move_loop;
-  heuristic(sb->move, sb);
-  fail_high_nodes++;
-  if (sb->moves == 1) fail_high_first++;
-  hash_store(sb, sb->move, sb->beta, HASH_LOWER, 0);
   RETURN(v);
 
 node_end:
