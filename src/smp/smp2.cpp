@@ -111,7 +111,9 @@ int find_split_point() {
       if (f->state < SEARCH_JOIN || f->state > SEARCH_4 || f->ply < 1) continue;
       // Young brothers wait: a node is shared only once its first move has
       // returned, which decides most often whether the others are needed.
-      if (f->moves < 2) continue;
+      // An all-node is expected to need every move: it is shared as soon
+      // as its first move is under way.
+      if (f->moves < 2 && f->node_type != NODE_ALL) continue;
       float g = (f->node_type == NODE_CUT ? 4.0f : 3.0f) - 0.1f * (float)f->moves;
       float d = (float)f->depth;
       float l;

@@ -158,6 +158,41 @@ TEST_F(SplitPoints, RequestsAreRefusedOrAnsweredByTheNodeTheyName) {
   EXPECT_EQ(split(top, 0, s[0].id), -1);
 }
 
+// Which node of a busy process's snapshot an idle process asks to split:
+// a node whose first move is still being searched only if it is an
+// all-node (it needs every move anyway); the request names the node by ply
+// and id. The stop flag makes the request return at once, leaving the
+// value it sent in the owner's block.
+TEST_F(SplitPoints, AnIdleProcessAsksForAnAllNodeAtOnceAndOthersAfterTheirFirstMove) {
+  struct Case {
+    int node_type, moves;
+    bool asked;
+  } cases[] = {
+      {NODE_ALL, 1, true},  {NODE_CUT, 1, false}, {NODE_PV, 1, false},
+      {NODE_CUT, 2, true},  {NODE_PV, 2, true},   {NODE_ALL, 0, false},
+  };
+  data.stop_flag = 1;
+  for (const Case &c : cases) {
+    TREE_BLOCK &t = trees[0 * MAX_PROCESSES + 1];
+    memset((void *)&t, 0, sizeof t);
+    SEARCH_BLOCK &f = t.frames[1];
+    f.state = SEARCH_3;
+    f.ply = 1;
+    f.id = 77;
+    f.depth = 20;
+    f.phase = PHASE_HASH_MOVE;
+    f.node_type = c.node_type;
+    f.moves = c.moves;
+    t.frames_end = t.frames + 2;
+    t.valid = 1;
+    blocks[1].request_value = 0;
+    EXPECT_EQ(find_split_point(), -1);
+    EXPECT_EQ(blocks[1].request_value, c.asked ? 1 + 128 * 77 : 0)
+        << "type " << c.node_type << ", moves " << c.moves;
+    EXPECT_FALSE(t.valid);
+  }
+}
+
 TEST_F(SplitPoints, NoSplitBeyondSixteen) {
   SEARCH_BLOCK *top = master_in_node();
   for (SPLIT_POINT &r : records) r.active = 1;
