@@ -114,6 +114,21 @@ struct SplitPoints : testing::Test {
     return MOVE_BITS(m);
   }
 
+  // Process p joins the split point and takes the next shared move, whose
+  // search returned `score` with the move as its line: the member's frame,
+  // ready for merge (null if it could not join).
+  SEARCH_BLOCK *member_with_score(int p, int index, VALUE score, MOVE *move) {
+    as(p);
+    SEARCH_BLOCK *f = attach(index);
+    if (!f) return nullptr;
+    *move = next_shared_move();
+    f->best_score = f->alpha = score;
+    f->best_move_number = f->moves;
+    board.pv[1][0] = *move;
+    board.pv[1][1] = 0;
+    return f;
+  }
+
   std::vector<std::pair<int, int>> queue_of(int p) {
     std::vector<std::pair<int, int>> q;
     for (int i = 0; i < blocks[p].message_count; i++)
@@ -311,16 +326,11 @@ TEST_F(SplitPoints, AFailHighClosesTheNodeAndTheOthersAbandonTheirSubtrees) {
   int index = split(top, 1, s[1].id);
   ASSERT_GE(index, 0);
   SPLIT_POINT &sp = records[index];
-  as(1);
-  SEARCH_BLOCK *f = attach(index);
+  // Process 1's search of its move returned 150, above beta (100).
+  MOVE m;
+  SEARCH_BLOCK *f = member_with_score(1, index, 150, &m);
   ASSERT_NE(f, nullptr);
-  MOVE m = next_shared_move();
   ASSERT_NE(m, 0u);
-  // Its search of the move returned 150, above beta (100).
-  f->best_score = f->alpha = 150;
-  f->best_move_number = f->moves;
-  board.pv[1][0] = m;
-  board.pv[1][1] = 0;
   SEARCH_BLOCK *after = merge(f);
   EXPECT_EQ(after->state, SEARCH_WAIT);
   EXPECT_TRUE(sp.closed);
@@ -349,14 +359,9 @@ TEST_F(SplitPoints, ABetterBoundNarrowsTheWindowsAboveTheNode) {
   SEARCH_BLOCK *top = master_in_node();
   int index = split(top, 1, s[1].id);
   ASSERT_GE(index, 0);
-  as(1);
-  SEARCH_BLOCK *f = attach(index);
+  MOVE m;
+  SEARCH_BLOCK *f = member_with_score(1, index, 40, &m);  // above alpha (-100), below beta
   ASSERT_NE(f, nullptr);
-  MOVE m = next_shared_move();
-  f->best_score = f->alpha = 40;  // better than alpha (-100), below beta
-  f->best_move_number = f->moves;
-  board.pv[1][0] = m;
-  board.pv[1][1] = 0;
   EXPECT_EQ(merge(f), f);
   EXPECT_FALSE(records[index].closed);
 
@@ -381,14 +386,9 @@ TEST_F(SplitPoints, AZeroWindowTestOverTakenByABetterBoundIsSearchedAgain) {
   s[2].beta = 100;
   int index = split(top, 1, s[1].id);
   ASSERT_GE(index, 0);
-  as(1);
-  SEARCH_BLOCK *f = attach(index);
+  MOVE m;
+  SEARCH_BLOCK *f = member_with_score(1, index, 40, &m);
   ASSERT_NE(f, nullptr);
-  MOVE m = next_shared_move();
-  f->best_score = f->alpha = 40;
-  f->best_move_number = f->moves;
-  board.pv[1][0] = m;
-  board.pv[1][1] = 0;
   EXPECT_EQ(merge(f), f);
 
   as(0);
@@ -407,15 +407,10 @@ TEST_F(SplitPoints, ALaterJoinerTakesTheSharedLineWithTheSharedBound) {
   board.pv[1][1] = 0;
   int index = split(top, 1, s[1].id);
   ASSERT_GE(index, 0);
-  as(1);
-  SEARCH_BLOCK *f = attach(index);
+  MOVE m;
+  SEARCH_BLOCK *f = member_with_score(1, index, 40, &m);
   ASSERT_NE(f, nullptr);
-  MOVE m = next_shared_move();
   ASSERT_NE(m, 0u);
-  f->best_score = f->alpha = 40;
-  f->best_move_number = f->moves;
-  board.pv[1][0] = m;
-  board.pv[1][1] = 0;
   EXPECT_EQ(merge(f), f);
 
   // Process 2 joins after the better bound: it must hold the line that
