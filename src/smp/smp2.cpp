@@ -543,14 +543,14 @@ SEARCH_BLOCK *update(SEARCH_BLOCK *top, int serial) {
       if (c < f->beta) f->beta = c;
     }
     if (f->alpha < f->beta) continue;
-    // Nothing above f can matter any more: it returns the bound.
-    f->return_value = c;
-    // Unless f was only testing its move against the parent's old bound
-    // with a zero window: the test says nothing about the new bound, so
-    // the parent must search the move again with it, as it does after a
-    // test that failed high. Returning the bound would drop the move
-    // unsearched.
-    if (f != s && f[-1].state == SEARCH_1) f->return_value = (VALUE)(-(f[-1].alpha + 1));
+    // Nothing above f can matter any more: it returns the bound. Unless f
+    // was only testing its move against the parent's old bound with a zero
+    // window: that test says nothing about the new bound, and the bound
+    // would drop the move unsearched. It returns a value just above the
+    // parent's alpha instead, so that the parent searches the move again
+    // with the new window, as after a test that failed high.
+    const bool zero_window_test = f != s && f[-1].state == SEARCH_1;
+    f->return_value = zero_window_test ? (VALUE)(-(f[-1].alpha + 1)) : c;
     abandon_from(stack_index(f) + (f == s ? 1 : 0));
     for (SEARCH_BLOCK *g = top; g >= f; g--)
       if (g->move_made) {
