@@ -136,6 +136,9 @@ struct SEARCH_BLOCK {
   int move_made;
   int state;
   uint32_t id;
+  // The static evaluation of a full-width node not in check, from the side
+  // to move's view (NO_VALUE in check).
+  VALUE static_eval;
 };
 
 enum { NODE_ALL = 0, NODE_CUT = 1, NODE_PV = 2 };
@@ -455,8 +458,10 @@ extern int threat_extensions_done;
 extern int passed_pawn_extensions_done;
 int extend(SEARCH_BLOCK *frame);
 int should_reduce(SEARCH_BLOCK *frame);
-int null_reduction();
-int null_move_allowed();
+int late_move_reduction(const SEARCH_BLOCK *frame);
+int null_reduction(const SEARCH_BLOCK *frame);
+int null_move_allowed(const SEARCH_BLOCK *frame);
+int static_eval_cuts(const SEARCH_BLOCK *frame);
 int move_is_futile(SEARCH_BLOCK *frame);
 int moves_are_connected(MOVE first, MOVE second);
 

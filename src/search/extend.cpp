@@ -1,6 +1,8 @@
 // The per-move and per-node decisions of the node search: how far a move is
 // extended, whether it is reduced, how far a null move reduces, whether a
 // move is futile, and whether two moves of one side belong together.
+#include <cmath>
+
 #include "kova.h"
 
 // Extension amounts in quarter plies; no command changes them.
@@ -63,44 +65,85 @@ static int capture_loses(int captured) {
   return 0;
 }
 
-// Late moves of a node with at least two plies left are searched one ply
-// shallower unless something extended them. A capture that does not lose
-// material is not reduced: it changes the balance, and a shallower look at
-// it is the likeliest to miss what the exchange leads to.
+// Late moves of a node with at least two plies left are searched shallower
+// (by late_move_reduction) unless something extended them. A capture that
+// does not lose material is not reduced: it changes the balance, and a
+// shallower look at it is the likeliest to miss what the exchange leads to.
 int should_reduce(SEARCH_BLOCK *frame) {
   if (frame->moves < 3 || frame->extension != 0 || frame->depth < 8) return 0;
   const int captured = board.game_entry[-1].capture;
   return captured == EMPTY || capture_loses(captured);
 }
 
-int null_reduction() { return null_move_reduction; }
+// How far a late move is reduced, in quarter plies: one ply at least, more
+// the deeper the node and the later the move, as the chance that a move
+// this far down the order is the best one falls with both. Moves of a PV
+// node are reduced a ply less (never below one ply): a mistake there
+// changes the line that is played. The table is filled on first use.
+static int reduction_table[2][64][64];
+
+static void init_reduction_table() {
+  for (int d = 0; d < 64; d++)
+    for (int m = 0; m < 64; m++) {
+      const double plies = 0.75 + log(d > 1 ? d : 1) * log(m > 1 ? m : 1) / 2.25;
+      int r = (int)(4 * plies);
+      if (r < 4) r = 4;
+      reduction_table[0][d][m] = r;
+      reduction_table[1][d][m] = r - 4 < 4 ? 4 : r - 4;
+    }
+}
+
+int late_move_reduction(const SEARCH_BLOCK *frame) {
+  if (!reduction_table[0][0][0]) init_reduction_table();
+  const int d = frame->depth / 4 < 63 ? frame->depth / 4 : 63;
+  const int m = frame->moves < 63 ? frame->moves : 63;
+  return reduction_table[frame->node_type == NODE_PV][d][m];
+}
+
+// The null move reduces three plies, and a quarter ply more for every
+// ply and a half of depth: the deeper the node, the more a pass that still
+// fails high is trusted.
+int null_reduction(const SEARCH_BLOCK *frame) { return null_move_reduction + frame->depth / 6; }
 
 // Passing is only a fair test of a position when some move would not make
 // it worse. With nothing but its king and pawns the side to move is often in
 // zugzwang, where the pass is the best move it does not have, and a null
-// move would prove a lost position good.
-int null_move_allowed() { return board.piece_count[board.side_tm] > 1; }
+// move would prove a lost position good. A pass is only worth its search
+// when the position already looks good enough to cut (the static score
+// reaches beta), never in a PV node, whose exact score is wanted, and never
+// straight after the opponent's pass: two passes in a row only search the
+// same position shallower.
+int null_move_allowed(const SEARCH_BLOCK *frame) {
+  if (board.piece_count[board.side_tm] <= 1) return 0;
+  if (frame->node_type == NODE_PV || frame->static_eval < frame->beta) return 0;
+  return board.game_entry == board.game_history || MOVE_BITS(board.game_entry[-1].move) != 0;
+}
 
-// Near the leaves, a move whose capture cannot bring the material back up to
-// alpha (with a pawn's margin) is not worth searching, unless it checks. The
-// extension read here is the one of the previous move of the node: the new
-// move has not been made or extended yet.
+// Near the leaves of a cut or all node not in check, a static score that
+// beats beta by more than a margin of a pawn per ply of depth left is taken
+// as the node's value: the opponent is not expected to win that much back
+// in so few plies. Scores in the known-win band are left to the search.
+int static_eval_cuts(const SEARCH_BLOCK *frame) {
+  if (frame->node_type == NODE_PV || frame->checkers || frame->depth > 12) return 0;
+  if (frame->beta >= KNOWN_WIN || frame->beta <= -KNOWN_WIN) return 0;
+  return frame->static_eval - 25 * frame->depth >= frame->beta;
+}
+
+// Near the leaves, a move whose capture cannot bring the static score back
+// up to alpha (with a pawn's margin one ply from the leaves, two pawns two
+// plies from them) is not worth searching, unless it checks. The extension
+// read here is the one of the previous move of the node: the new move has
+// not been made or extended yet. A node in check has no static score and
+// searches every evasion.
 int move_is_futile(SEARCH_BLOCK *frame) {
-  if (frame->moves == 0) return 0;
-  if (frame->depth + frame->extension > 4) return 0;
-  // The node's position is the same for every move it selects, so its
-  // material balance is counted once per node.
-  static uint32_t balance_id = UINT32_MAX;
-  static HASHKEY balance_key = 0;
-  static int balance = 0;
-  if (frame->id != balance_id || board.hashkey != balance_key) {
-    balance_id = frame->id;
-    balance_key = board.hashkey;
-    balance = material_balance();
-  }
-  if (balance + piece_value[board.piece[MOVE_TO(frame->move)]] + 100 >= frame->alpha) return 0;
+  if (frame->moves == 0 || frame->checkers) return 0;
+  const int depth = frame->depth + frame->extension;
+  if (depth > 8) return 0;
+  const int margin = depth <= 4 ? 100 : 200;
+  if (frame->static_eval + piece_value[board.piece[MOVE_TO(frame->move)]] + margin >= frame->alpha)
+    return 0;
   // A check is searched however little it wins: the reply is forced, and
-  // the material count says nothing of a mate or a forking follow-up.
+  // the static score says nothing of a mate or a forking follow-up.
   return !gives_check(frame->move);
 }
 

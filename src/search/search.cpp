@@ -231,11 +231,13 @@ search_start:
     RETURN(v);
   }
   sb->checkers = check_squares();
+  sb->static_eval = sb->checkers ? (VALUE)NO_VALUE : evaluate(&board.eval_stack[sb->ply]);
+  if (static_eval_cuts(sb)) RETURN(sb->static_eval);
   // Null move: let the opponent move twice; if that still fails high the
   // node is good enough to cut.
-  if (!sb->checkers && sb->beta != MATE && null_move_allowed() && make_move(0)) {
+  if (!sb->checkers && sb->beta != MATE && null_move_allowed(sb) && make_move(0)) {
     sb->move_made = 1;
-    CALL(0, sb->depth - null_reduction() - 4, sb->ply + 1, -sb->beta, 1 - sb->beta, NODE_ALL,
+    CALL(0, sb->depth - null_reduction(sb) - 4, sb->ply + 1, -sb->beta, 1 - sb->beta, NODE_ALL,
          SEARCH_NULL_1);
   }
   goto search_iid_try;
@@ -291,7 +293,7 @@ move_loop:
   sb->moves++;
   sb->move_made = 1;
   sb->extension = extend(sb);
-  if (should_reduce(sb)) sb->extension = -4;
+  if (should_reduce(sb)) sb->extension = -late_move_reduction(sb);
   if (sb->moves > 1 && sb->node_type == NODE_PV)
     CALL(0, sb->depth + sb->extension - 4, sb->ply + 1, -sb->alpha - 1, -sb->alpha, NODE_CUT,
          SEARCH_1);

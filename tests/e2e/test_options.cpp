@@ -207,13 +207,15 @@ TEST_P(Options, HashSizesTheMainTable) {
 TEST_P(Options, ClearHashForgetsTheLastSearch) {
   // The second search profits from the first one's table; after Clear Hash
   // the third searches the whole tree again. (Not to the node: entries of
-  // the first search lose replacement score by their age.)
+  // the first search lose replacement score by their age.) Depth 10: at
+  // depth 8 the tree is so narrow that most of it lies in the last plies,
+  // which the table does not save.
   std::vector<InputStep> steps = one_process();
   steps.push_back({"position startpos moves e2e4", 0});
-  steps.push_back({"go depth 8", 0});
-  steps.push_back({"go depth 8", 0, "bestmove "});
+  steps.push_back({"go depth 10", 0});
+  steps.push_back({"go depth 10", 0, "bestmove "});
   steps.push_back({"setoption name Clear Hash", 0, "bestmove "});
-  steps.push_back({"go depth 8", 0});
+  steps.push_back({"go depth 10", 0});
   RunResult r = run(uci_session(steps));
   std::vector<Info> last = last_infos(r.out);
   ASSERT_EQ(last.size(), 3u) << r.out;

@@ -267,8 +267,10 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
   // any change to what the search does shows up here. Re-pinned when the
   // rook file table was turned the right way round (open files best), when
   // a side with only king and pawns stopped trying the null move, when
-  // futility stopped skipping checks, and when captures that hold their
-  // material stopped being reduced.
+  // futility stopped skipping checks, when captures that hold their
+  // material stopped being reduced, and when reductions grew with depth and
+  // move number, the null move and futility came to read the static score
+  // (the opening position then prefers e2e4 to g1f3).
   struct Case {
     const char *fen;
     int plies;
@@ -276,9 +278,9 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     uint64_t nodes;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 23625},
-      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 5570},
-      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 137704},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "e2e4", 21953},
+      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 11986},
+      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 58360},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);

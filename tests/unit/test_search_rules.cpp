@@ -91,13 +91,93 @@ TEST_F(Rules, LateMovesAreReducedFromTwoPlies) {
     ASSERT_TRUE(make_move(coord_move(c.move)));
     EXPECT_EQ(should_reduce(&frame), c.reduce) << c.fen << " " << c.move;
   }
-  EXPECT_EQ(null_reduction(), 12);
+}
+
+TEST_F(Rules, LateMoveReductionGrowsWithDepthAndMoveNumber) {
+  // One ply at least; more for later moves and deeper nodes; a PV node's
+  // moves a ply less, but never below one ply.
+  auto r = [this](int depth, int moves, int type) {
+    frame.depth = depth;
+    frame.moves = moves;
+    frame.node_type = type;
+    return late_move_reduction(&frame);
+  };
+  EXPECT_EQ(r(8, 3, NODE_CUT), 4);
+  EXPECT_EQ(r(8, 3, NODE_PV), 4);
+  EXPECT_GT(r(40, 20, NODE_ALL), r(40, 4, NODE_ALL));
+  EXPECT_GT(r(40, 20, NODE_ALL), r(12, 20, NODE_ALL));
+  EXPECT_EQ(r(40, 20, NODE_PV), r(40, 20, NODE_ALL) - 4);
+  // Depth and move number beyond the table use its last entry.
+  EXPECT_EQ(r(4000, 200, NODE_CUT), r(252, 63, NODE_CUT));
+}
+
+TEST_F(Rules, NullMoveConditions) {
+  // A quiet middlegame position, level material: the pass is tried in a
+  // cut or all node whose static score reaches beta, not in a PV node, not
+  // below beta, not after a pass, not with only king and pawns.
+  initialize_board("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4");
+  ASSERT_TRUE(make_move(coord_move("f1b5")));
+  frame.static_eval = 30;
+  frame.beta = 20;
+  frame.node_type = NODE_CUT;
+  EXPECT_EQ(null_move_allowed(&frame), 1);
+  frame.node_type = NODE_ALL;
+  EXPECT_EQ(null_move_allowed(&frame), 1);
+  frame.node_type = NODE_PV;
+  EXPECT_EQ(null_move_allowed(&frame), 0);
+  frame.node_type = NODE_CUT;
+  frame.beta = 31;
+  EXPECT_EQ(null_move_allowed(&frame), 0);
+  frame.beta = 20;
+  ASSERT_TRUE(make_move(0));
+  EXPECT_EQ(null_move_allowed(&frame), 0);
+  initialize_board("8/8/8/2Kp4/3Pk3/8/8/8 w - - 0 1");
+  EXPECT_EQ(null_move_allowed(&frame), 0);
+  // Three plies, and a quarter ply more for every six quarter plies.
+  frame.depth = 8;
+  EXPECT_EQ(null_reduction(&frame), 13);
+  frame.depth = 48;
+  EXPECT_EQ(null_reduction(&frame), 20);
+}
+
+TEST_F(Rules, StaticScoreCutsNearTheLeaves) {
+  // A pawn per ply of depth above beta cuts a cut or all node up to three
+  // plies from the leaves; not a PV node, not in check, not deeper, not
+  // when beta is a known win.
+  struct Case {
+    int depth, eval, beta, type, checkers, cuts;
+  };
+  const Case cases[] = {
+      {4, 100, 0, NODE_CUT, 0, 1},
+      {4, 99, 0, NODE_CUT, 0, 0},
+      {12, 300, 0, NODE_ALL, 0, 1},
+      {12, 299, 0, NODE_ALL, 0, 0},
+      {16, 2000, 0, NODE_CUT, 0, 0},
+      {4, 2000, 0, NODE_PV, 0, 0},
+      {4, 2000, 0, NODE_CUT, 1, 0},
+      {4, 9000, KNOWN_WIN, NODE_CUT, 0, 0},
+      {4, -5100, -KNOWN_WIN, NODE_CUT, 0, 0},
+  };
+  for (const Case &c : cases) {
+    frame.depth = c.depth;
+    frame.static_eval = (VALUE)c.eval;
+    frame.beta = (VALUE)c.beta;
+    frame.node_type = c.type;
+    frame.checkers = c.checkers;
+    EXPECT_EQ(static_eval_cuts(&frame), c.cuts) << c.depth << " " << c.eval << " " << c.type;
+  }
 }
 
 TEST_F(Rules, FutilityNearTheLeaves) {
-  // White is a rook and a queen down (-1300); with alpha at -500 a quiet
-  // move cannot bring the material back, taking the queen can.
-  initialize_board("r3k3/8/8/8/8/3q4/4P3/4K3 w - - 0 1");
+  // White is a rook and a queen down; with alpha at -500 a quiet move
+  // cannot bring the static score back, taking the queen can.
+  auto position = [this](const char *fen) {
+    initialize_board(fen);
+    EVAL_INFO info;
+    frame.static_eval = evaluate(&info);
+  };
+  position("r3k3/8/8/8/8/3q4/4P3/4K3 w - - 0 1");
+  ASSERT_LT(frame.static_eval, -1000);
   frame.alpha = -500;
   frame.depth = 4;
   frame.move = coord_move("e2e3");
@@ -107,23 +187,34 @@ TEST_F(Rules, FutilityNearTheLeaves) {
   EXPECT_EQ(move_is_futile(&frame), 1);
   frame.move = coord_move("e2d3");
   EXPECT_EQ(move_is_futile(&frame), 0);
-  // Depth 8 after a reduced move (extension -4 left in the frame) is tested;
-  // depth 8 after an unreduced one is not.
+  // Up to two plies from the leaves, counted with the extension left in the
+  // frame by the previous move; three plies are not tested.
   frame.move = coord_move("e2e3");
-  frame.depth = 8;
+  frame.depth = 12;
   frame.extension = -4;
   EXPECT_EQ(move_is_futile(&frame), 1);
   frame.extension = 0;
   EXPECT_EQ(move_is_futile(&frame), 0);
-  // With alpha far below the material the move is kept.
+  // Two plies from the leaves the margin is two pawns: 150 short of alpha
+  // is futile one ply from the leaves but not two.
+  frame.alpha = (VALUE)(frame.static_eval + 150);
+  frame.depth = 4;
+  EXPECT_EQ(move_is_futile(&frame), 1);
+  frame.depth = 8;
+  EXPECT_EQ(move_is_futile(&frame), 0);
+  // With alpha far below the score the move is kept; in check every
+  // evasion is searched.
   frame.depth = 4;
   frame.alpha = -2000;
   EXPECT_EQ(move_is_futile(&frame), 0);
+  frame.alpha = -500;
+  frame.checkers = 1;
+  EXPECT_EQ(move_is_futile(&frame), 0);
+  frame.checkers = 0;
 
   // A check is never futile, however far behind: with a rook on h1 White
   // is 800 down, the quiet e3 is still skipped but Rh8+ is searched.
-  initialize_board("r3k3/8/8/8/8/3q4/4P3/4K2R w - - 0 1");
-  frame.alpha = -500;
+  position("r3k3/8/8/8/8/3q4/4P3/4K2R w - - 0 1");
   frame.move = coord_move("e2e3");
   EXPECT_EQ(move_is_futile(&frame), 1);
   frame.move = coord_move("h1h8");
