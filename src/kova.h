@@ -159,6 +159,8 @@ enum {
   SEARCH_CHILD_RETURN,
   SEARCH_PARK,
   SEARCH_RETURN,
+  // Parallel build: a root move shared among the processes has returned.
+  SEARCH_ROOT_RETURN,
   SEARCH_STATE_COUNT
 };
 
@@ -225,6 +227,11 @@ struct BOARD {
   int *split_ply_top;
   SPLIT_POINT *split_stack[MAX_PLY];
   SPLIT_POINT **split_top;
+  // The shared root move whose subtree this process works in (-1: none, or
+  // the master's own root move), and this process's node count when it
+  // last charged that move with its nodes.
+  int root_slot;
+  uint64_t root_slot_mark;
 #endif
 };
 
@@ -413,6 +420,9 @@ enum {
 };
 MOVE select_move(SEARCH_BLOCK *frame);
 ROOT_MOVE *select_root_move();
+// r scored v and is the new best move, its line being r's move and tail;
+// changes counts the best-move changes this stands for.
+void root_move_is_best(ROOT_MOVE *r, VALUE v, const MOVE *tail, int changes);
 void heuristic(MOVE move, SEARCH_BLOCK *frame);
 void heuristic_pv(MOVE move, SEARCH_BLOCK *frame);
 void history_clear();
@@ -568,6 +578,9 @@ struct SPLIT_POINT {
   // The owner's killer moves when it split: a joiner takes over the
   // owner's path, and orders the node's subtrees as the owner would.
   MOVE killers[MAX_PLY][2];
+  // The shared root move whose subtree holds the node (ROOT_SLOT index),
+  // or -1 under the master's own root move.
+  int root_slot;
   SEARCH_BLOCK *split_frame;
   LOCK lock;
 };
@@ -577,6 +590,37 @@ struct TREE_BLOCK {
   volatile int valid;
   SEARCH_BLOCK frames[MAX_PLY];
   SEARCH_BLOCK *frames_end;
+};
+
+// One root move of an iteration's moves after the first, which the
+// processes share: each takes the next free one and searches it alone
+// (others may join its subtree through split points).
+enum { ROOT_SLOT_FREE = 0, ROOT_SLOT_TAKEN = 1, ROOT_SLOT_DONE = 2 };
+struct ROOT_SLOT {
+  MOVE move;
+  volatile int state;
+  // The window of the search under way, from the root's view: a zero
+  // window at the best score when taken, the open one above it after the
+  // move beat it.
+  VALUE alpha;
+  VALUE beta;
+  VALUE score;
+  // Nodes charged to the move by every process that worked in its subtree.
+  volatile uint64_t nodes;
+  MOVE line[MAX_PLY];
+};
+
+struct ROOT_SPLIT {
+  volatile int open;
+  int depth;              // quarter plies of the iteration
+  volatile VALUE alpha;   // best score of the iteration so far
+  volatile int best_slot; // the move that holds it (-1: the master's)
+  volatile int changes;   // how often a shared move became the best one
+  volatile int next;      // next slot to hand out
+  int count;
+  volatile int done;
+  LOCK lock;
+  ROOT_SLOT slot[ROOT_MOVE_LIST_SIZE];
 };
 
 // The common area of the shared region.
@@ -595,6 +639,7 @@ struct SMP_DATA {
   // Per process: waiting for work in this search. On a line of its own,
   // read by busy processes at the nodes they could share.
   alignas(64) volatile int waiting[MAX_PROCESSES];
+  alignas(64) ROOT_SPLIT root_split;
 };
 
 extern int process_count;
@@ -624,6 +669,7 @@ void smp_stop_idle_clock();
 void smp_unwind_to_root();
 int smp_check_workers();  // master: notices dead workers; 1 if one died
 int smp_root_move_lost();
+int smp_restart_after_loss();
 int smp_process_alive(int process);
 void cmd_mp();
 
@@ -642,7 +688,9 @@ SEARCH_BLOCK *stop(SEARCH_BLOCK *top);
 void smp_copy_to(SPLIT_POINT *record, GAME_ENTRY *position, SEARCH_BLOCK *frame);
 int smp_copy_from(SPLIT_POINT *record);
 void answer_split_request(SEARCH_BLOCK *top);
+// Null for the master once the shared root moves are all done.
 SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top);
+SEARCH_BLOCK *smp_go_idle();
 // The smallest remaining depth (quarter plies) at which a node is shared.
 extern int split_min_depth;
 void offer_split(SEARCH_BLOCK *frame);
@@ -651,6 +699,20 @@ SEARCH_BLOCK *search_park(SEARCH_BLOCK *top);
 SEARCH_BLOCK *smp_master_stop(SEARCH_BLOCK *top);
 VALUE smp_take_root_result();
 void smp_clear_split_stack();
+
+// smproot.cpp: the root moves after the first, shared among the processes
+void charge_root_slot();
+void enter_root_slot(int slot);
+// 1 while the master searches at the root itself (a root move of its own
+// on the board), 0 while it shares the root moves.
+extern int master_holds_root_move;
+SEARCH_BLOCK *root_split_take(SEARCH_BLOCK *top);
+SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top);
+int root_split_wanted();
+void open_root_split(VALUE best, const MOVE *moves, int count);
+VALUE root_split_search(VALUE best);
+void root_split_report();
+void reset_root_split();
 #endif
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,8 @@ const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
                                                        "SEARCH_WAIT",
                                                        "SEARCH_CHILD_RETURN",
                                                        "SEARCH_PARK",
-                                                       "SEARCH_RETURN"};
+                                                       "SEARCH_RETURN",
+                                                       "SEARCH_ROOT_RETURN"};
 
 // Writes the coordinate form of m (e2e4, e7e8Q) into text. UCI writes the
 // promotion piece in lower case (e7e8q), as the protocol defines it.

@@ -159,9 +159,13 @@ dispatch:
       return sb[1].return_value;
 #ifndef KOVA_SINGLE
     // The parallel states: idle, a worker's copy of the root child
-    // returned, parked between searches.
+    // returned, parked between searches, a shared root move returned.
     case SEARCH_WAIT:
       sb = search_wait(sb);
+      if (!sb) return 0;  // the master's shared root moves are done
+      goto epilogue;
+    case SEARCH_ROOT_RETURN:
+      sb = search_root_return(sb);
       goto epilogue;
     case SEARCH_CHILD_RETURN:
       sb = search_child_return(sb);
@@ -199,6 +203,9 @@ epilogue:
   }
   nodes_until_check = nodes_per_check;
 #ifndef KOVA_SINGLE
+  // Shared root moves that became the best one are reported here, as the
+  // root loop reports its own.
+  if (!master_holds_root_move) root_split_report();
   // A worker died: end this root move's search; the root driver searches
   // it again with the processes that remain.
   if (process_count > 1 && smp_check_workers()) {

@@ -130,6 +130,19 @@ static MOVE predicted_reply() {
   return reply;
 }
 
+void root_move_is_best(ROOT_MOVE *r, VALUE v, const MOVE *tail, int changes) {
+  const int iteration = current_depth / 4;
+  root_pv_counter++;
+  r->pv_stamp = root_pv_counter;
+  pv_changes_by_depth[iteration] += changes;
+  best_score_by_depth[iteration] = v;
+  board.pv[0][0] = MOVE_BITS(r->move);
+  copy_pv(&board.pv[0][1], tail);
+  copy_pv(r->line, board.pv[0]);
+  sum_stats();
+  display_search_line(0, board.pv[0], current_depth, v);
+}
+
 // Runs the node search on the child pushed above the driver's frame and
 // returns its value from the root's point of view.
 VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
@@ -187,7 +200,16 @@ void search_root() {
     ROOT_MOVE *r;
     // Several best lines: an iteration of their own (multipv.cpp).
     if (multipv_count() > 1) best = multipv_iteration(iteration);
-    while (multipv_count() <= 1 && (r = select_root_move()) != nullptr) {
+    while (multipv_count() <= 1 && next_root_move < root_move_count) {
+#ifndef KOVA_SINGLE
+      // With the best score set, the other moves are shared among the
+      // processes (smproot.cpp).
+      if (best != NO_VALUE && root_split_wanted()) {
+        best = root_split_search(best);
+        break;
+      }
+#endif
+      r = select_root_move();
       uint64_t before = nodes + q_nodes;
       // With the game history full the move cannot be made: skip it rather
       // than search the root position as if it had been.
@@ -210,14 +232,7 @@ void search_root() {
       r->subtree_nodes = nodes + q_nodes - before;
       if (v > best) {
         best = v;
-        root_pv_counter++;
-        r->pv_stamp = root_pv_counter;
-        pv_changes_by_depth[iteration]++;
-        best_score_by_depth[iteration] = v;
-        board.pv[0][0] = MOVE_BITS(r->move);
-        copy_pv(&board.pv[0][1], board.pv[1]);
-        copy_pv(r->line, board.pv[0]);
-        display_search_line(0, board.pv[0], current_depth, v);
+        root_move_is_best(r, v, board.pv[1], 1);
       }
     }
     sum_stats();

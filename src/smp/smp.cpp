@@ -46,6 +46,7 @@ static pid_t master_pid = 0;
 static int root_move_lost = 0;
 
 void smp_clear_split_stack() {
+  board.root_slot = -1;
   board.split_plies[0] = -1;
   board.split_ply_top = &board.split_plies[0];
   board.split_stack[0] = nullptr;
@@ -179,9 +180,10 @@ void smp_stop_idle_clock() {
 }
 
 // Takes back every move down to this process's root: the root position for
-// a worker, the root move for the master (the root driver unmakes that).
+// a worker and for the master sharing the root moves, the root move for the
+// master searching one of its own (the root driver unmakes that).
 void smp_unwind_to_root() {
-  GAME_ENTRY *root = root_entry + (board.process_id == 0 ? 1 : 0);
+  GAME_ENTRY *root = root_entry + (board.process_id == 0 && master_holds_root_move ? 1 : 0);
   while (board.game_entry > root) unmake_move();
 }
 
@@ -378,6 +380,7 @@ static void reset_shared_state() {
   smp_data->active_splits = 0;
   smp_data->root_result_posted = 0;
   smp_data->smp_lock = 0;
+  reset_root_split();
   smp_clear_split_stack();
 }
 
@@ -430,6 +433,16 @@ int smp_root_move_lost() {
   stop_child_processors();
   start_child_processors();
   make_move(move);
+  return 1;
+}
+
+// After a worker died while the root moves were shared, the survivors are
+// parked and started again on the root (the master stands at the root).
+int smp_restart_after_loss() {
+  if (!root_move_lost) return 0;
+  root_move_lost = 0;
+  stop_child_processors();
+  start_child_processors();
   return 1;
 }
 

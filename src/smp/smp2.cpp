@@ -73,7 +73,9 @@ static int idle_state(int state) {
 
 // Nothing left to do: back to the root, idle, waiting in frame 1 (frame 0
 // keeps the state the root result goes to).
-static SEARCH_BLOCK *go_idle() {
+SEARCH_BLOCK *smp_go_idle() {
+  charge_root_slot();
+  board.root_slot = -1;
   smp_unwind_to_root();
   smp_start_idle_clock();
   SEARCH_BLOCK *w = &board.search_stack[1];
@@ -213,6 +215,7 @@ int split(SEARCH_BLOCK *top, int ply, int id) {
   SEARCH_BLOCK *s = &sp->image.search_stack[stack_index(f)];
   sp->split_frame = s;
   memcpy(sp->killers, killer_move, sizeof killer_move);
+  sp->root_slot = board.root_slot;
   s->state = SEARCH_JOIN;
   s->move_made = 0;
   sp->split_pv[0] = 0;
@@ -249,7 +252,7 @@ void answer_split_request(SEARCH_BLOCK *top) {
 // the root move on top of it.
 static void restore_idle_position() {
   while (board.game_entry > root_entry) unmake_move();
-  if (board.process_id == 0) make_move(root_entry->move);
+  if (board.process_id == 0 && master_holds_root_move) make_move(root_entry->move);
 }
 
 static void take_bound(SPLIT_POINT *sp, SEARCH_BLOCK *f);
@@ -273,7 +276,9 @@ int smp_copy_from(SPLIT_POINT *record) {
   memcpy(board.eval_stack, im->eval_stack, (size_t)(ply + 1) * sizeof board.eval_stack[0]);
   memcpy(board.move_stack, im->move_stack, (size_t)(s->last - im->move_stack) * sizeof(MOVE));
   memcpy(board.threat_move, im->threat_move, sizeof board.threat_move);
-  memcpy(board.pv, im->pv, (size_t)(ply + 1) * sizeof board.pv[0]);
+  // The lines of plies 1 up to the node; the root's line is the master's
+  // result, which a join must not overwrite.
+  memcpy(board.pv[1], im->pv[1], (size_t)ply * sizeof board.pv[0]);
   const ptrdiff_t offset = board.move_stack - im->move_stack;
   for (int k = 1; k <= index; k++) {
     board.search_stack[k] = im->search_stack[k];
@@ -339,6 +344,7 @@ SEARCH_BLOCK *attach(int index) {
   smp_self->is_idle = 0;
   smp_data->waiting[me] = 0;
   smp_stop_idle_clock();
+  enter_root_slot(sp->root_slot);
   return own_frame(sp);
 }
 
@@ -468,7 +474,7 @@ static void abandon_from(int first) {
 // holds, and nobody would finish that node.
 static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
   SPLIT_POINT **inner = board.split_top;
-  if (inner == board.split_stack) return go_idle();
+  if (inner == board.split_stack) return smp_go_idle();
   SPLIT_POINT *sp = *inner;
   smp_lock_take(&sp->lock);
   // Only the node this process is done with closes; an outer node may
@@ -480,13 +486,13 @@ static SEARCH_BLOCK *leave(SEARCH_BLOCK *top) {
     // it is taken back.
     if (take_back(sp, top)) return top;
     abandon_from(0);
-    return go_idle();
+    return smp_go_idle();
   }
   for (SPLIT_POINT **p = inner - 1; p > board.split_stack; p--) smp_lock_take(&(*p)->lock);
   // Whoever works in the inner node works in every outer one too, so each
   // record of the chain keeps at least one member after this one leaves.
   while (board.split_top > board.split_stack) leave_innermost(*board.split_top);
-  return go_idle();
+  return smp_go_idle();
 }
 
 SEARCH_BLOCK *merge(SEARCH_BLOCK *frame) {
@@ -579,7 +585,7 @@ SEARCH_BLOCK *unsplit(SEARCH_BLOCK *top, int serial) {
 SEARCH_BLOCK *stop(SEARCH_BLOCK *top) {
   (void)top;
   abandon_from(0);
-  return go_idle();
+  return smp_go_idle();
 }
 
 // A busy process shares the node it is about to take its next move from
@@ -622,13 +628,22 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   // Busy processes share their next node with a waiting one. The flag is
   // written only when it changes: busy processes read its line.
   if (!smp_data->waiting[me]) smp_data->waiting[me] = 1;
+  // A shared root move is work of its own, with nothing to join.
+  SEARCH_BLOCK *f = root_split_take(top);
+  if (f) {
+    discard_snapshots();
+    return f;
+  }
+  // The master's wait for the shared root moves ends with the last one.
+  const ROOT_SPLIT *rs = &smp_data->root_split;
+  if (me == 0 && !master_holds_root_move && rs->done >= rs->count) return nullptr;
   const int was_idle = smp_self->is_idle;
   smp_self->is_idle = 1;
   if (smp_data->active_splits > 0) {
     for (int i = 0; i < MAX_SPLIT_POINTS; i++) {
       SPLIT_POINT *sp = &split_point[i];
       if (!sp->active || sp->closed || sp->member[me]) continue;
-      SEARCH_BLOCK *f = attach(i);
+      f = attach(i);
       if (f) {
         discard_snapshots();
         return f;
@@ -645,7 +660,7 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   }
   int index = find_split_point();
   if (index >= 0) {
-    SEARCH_BLOCK *f = attach(index);
+    f = attach(index);
     if (f) {
       discard_snapshots();
       return f;
@@ -670,7 +685,7 @@ SEARCH_BLOCK *search_child_return(SEARCH_BLOCK *top) {
   }
   abandon_from(0);
   smp_self->is_idle = 1;
-  return go_idle();
+  return smp_go_idle();
 }
 
 SEARCH_BLOCK *search_park(SEARCH_BLOCK *top) {

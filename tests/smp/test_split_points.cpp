@@ -444,6 +444,96 @@ TEST_F(SplitPoints, AJoinerTakesTheOwnersKillerMoves) {
   EXPECT_EQ(killer_move[5][0], 0u);
 }
 
+// The root moves after the first, shared: each process takes the next one
+// and searches it with a zero window at the best score; a test that fails
+// high is searched again with the window open above the best score as it
+// stands then, and a move that beats it becomes the best, with its line.
+// Nodes are charged to the move of the process that searched them, and the
+// master's wait ends once the last move is done.
+TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
+  MOVE list[256];
+  MOVE *end = check_legality(list, generate_moves(list));
+  ASSERT_GE(end - list, 3);
+  const MOVE moves[3] = {MOVE_BITS(list[0]), MOVE_BITS(list[1]), MOVE_BITS(list[2])};
+  const VALUE best = 20;
+  current_depth = 24;
+  open_root_split(best, moves, 3);
+  ROOT_SPLIT &rs = data.root_split;
+
+  // Processes 1 and 2 take the first two moves, in order.
+  for (int p = 1; p <= 2; p++) {
+    as(p);
+    SEARCH_BLOCK *f = root_split_take(&board.search_stack[1]);
+    ASSERT_EQ(f, &board.search_stack[1]);
+    EXPECT_EQ(board.game_entry, root_entry + 1);
+    EXPECT_EQ(root_entry->move, moves[p - 1]);
+    EXPECT_EQ(f->ply, 1);
+    EXPECT_EQ(f->depth, 20);
+    EXPECT_EQ(f->alpha, -best - 1);
+    EXPECT_EQ(f->beta, -best);
+    EXPECT_EQ(board.search_stack[0].state, SEARCH_ROOT_RETURN);
+    EXPECT_EQ(rs.slot[p - 1].state, ROOT_SLOT_TAKEN);
+  }
+
+  // Process 2's move beats the best score with a score of 35 at once...
+  as(2);
+  blocks[2].node_count += 700;
+  board.search_stack[1].return_value = -36;
+  SEARCH_BLOCK *f = search_root_return(&board.search_stack[0]);
+  ASSERT_EQ(f, &board.search_stack[1]);
+  EXPECT_EQ(f->alpha, -MATE);
+  EXPECT_EQ(f->beta, -best);
+  f->return_value = -35;
+  board.pv[2][0] = 0;
+  board.pv[1][0] = moves[0];  // any reply will do for the line
+  board.pv[1][1] = 0;
+  f = search_root_return(&board.search_stack[0]);
+  EXPECT_EQ(rs.alpha, 35);
+  EXPECT_EQ(rs.best_slot, 1);
+  EXPECT_EQ(rs.changes, 1);
+  EXPECT_EQ(rs.slot[1].line[0], moves[1]);
+  EXPECT_EQ(rs.slot[1].line[1], moves[0]);
+  EXPECT_EQ(rs.slot[1].score, 35);
+  EXPECT_EQ(rs.slot[1].nodes, 700u);
+  // ...and it takes the last move at once, against the new best score.
+  ASSERT_EQ(f, &board.search_stack[1]);
+  EXPECT_EQ(root_entry->move, moves[2]);
+  EXPECT_EQ(f->alpha, -36);
+  EXPECT_EQ(f->beta, -35);
+
+  // Process 1's test at 20 failed high, but the move is searched again
+  // with the window above 35, and fails low there: no new best.
+  as(1);
+  board.search_stack[1].return_value = -25;
+  f = search_root_return(&board.search_stack[0]);
+  ASSERT_EQ(f, &board.search_stack[1]);
+  EXPECT_EQ(f->alpha, -MATE);
+  EXPECT_EQ(f->beta, -35);
+  f->return_value = -30;
+  f = search_root_return(&board.search_stack[0]);
+  EXPECT_EQ(f->state, SEARCH_WAIT);
+  EXPECT_EQ(board.game_entry, root_entry);
+  EXPECT_EQ(rs.slot[0].score, 30);
+  EXPECT_EQ(rs.alpha, 35);
+  EXPECT_EQ(rs.best_slot, 1);
+  // Nothing is left to take.
+  EXPECT_EQ(root_split_take(f), nullptr);
+
+  // The master waits until the last move is done.
+  as(0);
+  master_holds_root_move = 0;
+  SEARCH_BLOCK *w = &board.search_stack[1];
+  w->state = SEARCH_WAIT;
+  EXPECT_NE(search_wait(w), nullptr);
+  as(2);
+  board.search_stack[1].return_value = 0;
+  EXPECT_EQ(search_root_return(&board.search_stack[0])->state, SEARCH_WAIT);
+  EXPECT_EQ(rs.done, 3);
+  as(0);
+  EXPECT_EQ(search_wait(w), nullptr);
+  master_holds_root_move = 1;
+}
+
 TEST_F(SplitPoints, NobodyWaitsForADeadProcessOrAfterAStop) {
   blocks[2].dead = 1;
   EXPECT_EQ(smp_tell(2, REQUEST_SPLIT, 1), -1);
