@@ -109,8 +109,12 @@ SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top) {
   ROOT_SLOT *s = &rs->slot[k];
   smp_lock_take(&rs->lock);
   if (s->beta != MATE && v > s->alpha) {
+    // The test says only that the move is better than the bound it was
+    // tested against. When another move has raised the best score beyond
+    // what the test showed, it is tested again against that score first.
+    const bool beats_best = v > rs->alpha;
     s->alpha = rs->alpha;
-    s->beta = MATE;
+    s->beta = beats_best ? (VALUE)MATE : (VALUE)(rs->alpha + 1);
     spin_unlock(&rs->lock);
     return search_slot(s);
   }

@@ -501,13 +501,13 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   EXPECT_EQ(f->alpha, -36);
   EXPECT_EQ(f->beta, -35);
 
-  // Process 1's test at 20 failed high, but the move is searched again
-  // with the window above 35, and fails low there: no new best.
+  // Process 1's test at 20 failed high with 25: the best score is 35 by
+  // now, so the move is tested against 35, and fails low there.
   as(1);
   board.search_stack[1].return_value = -25;
   f = search_root_return(&board.search_stack[0]);
   ASSERT_EQ(f, &board.search_stack[1]);
-  EXPECT_EQ(f->alpha, -MATE);
+  EXPECT_EQ(f->alpha, -36);
   EXPECT_EQ(f->beta, -35);
   f->return_value = -30;
   f = search_root_return(&board.search_stack[0]);
