@@ -473,6 +473,7 @@ int null_reduction(const SEARCH_BLOCK *frame);
 int null_move_allowed(const SEARCH_BLOCK *frame);
 int static_eval_cuts(const SEARCH_BLOCK *frame);
 int move_is_futile(SEARCH_BLOCK *frame);
+int move_loses_material(const SEARCH_BLOCK *frame);
 int moves_are_connected(MOVE first, MOVE second);
 
 // poll.cpp: the stop check, which also serves input during a search

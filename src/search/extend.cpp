@@ -1,6 +1,7 @@
 // The per-move and per-node decisions of the node search: how far a move is
 // extended, whether it is reduced, how far a null move reduces, whether a
-// move is futile, and whether two moves of one side belong together.
+// move is futile or loses too much material to be searched, and whether two
+// moves of one side belong together.
 #include <cmath>
 
 #include "kova.h"
@@ -145,6 +146,20 @@ int move_is_futile(SEARCH_BLOCK *frame) {
   // A check is searched however little it wins: the reply is forced, and
   // the static score says nothing of a mate or a forking follow-up.
   return !gives_check(frame->move);
+}
+
+// Up to four plies from the leaves, a move that loses more material in the
+// exchange on its square (a quiet move to an attacked square as well as a
+// bad capture) than a pawn per ply of depth left is not searched: so few
+// plies rarely win it back. The table and threat moves, and checks, are
+// always searched; so is every evasion of a node in check, and the node's
+// first move (the caller only asks once a move has been searched).
+int move_loses_material(const SEARCH_BLOCK *frame) {
+  if (frame->checkers || frame->depth > 16) return 0;
+  const MOVE m = frame->move;
+  if (MOVE_SCORE(m) >= SCORE_THREAT_MOVE) return 0;
+  if (see(MOVE_TO(m), MOVE_FROM(m)) >= -25 * frame->depth) return 0;
+  return !gives_check(m);
 }
 
 // The second move follows up the first when the same piece moves again, when

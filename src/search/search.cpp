@@ -295,7 +295,7 @@ move_loop:
     m = select_move(sb);
   if (!m) goto node_end;
   sb->move = m;
-  if (sb->moves > 0 && move_is_futile(sb)) goto move_loop;
+  if (sb->moves > 0 && (move_is_futile(sb) || move_loses_material(sb))) goto move_loop;
   if (!make_move(m)) goto move_loop;
   sb->moves++;
   sb->move_made = 1;

@@ -1,6 +1,6 @@
 // The per-move decisions of the search (extensions, reductions, futility,
-// connected moves), the time limits and the stop rule, and the search
-// settings commands.
+// moves that lose material, connected moves), the time limits and the stop
+// rule, and the search settings commands.
 #include <string>
 
 #include "helpers.h"
@@ -219,6 +219,38 @@ TEST_F(Rules, FutilityNearTheLeaves) {
   EXPECT_EQ(move_is_futile(&frame), 1);
   frame.move = coord_move("h1h8");
   EXPECT_EQ(move_is_futile(&frame), 0);
+}
+
+TEST_F(Rules, MovesThatLoseMaterialNearTheLeaves) {
+  // The knight can go to d5 (taken by the pawn on e6: a knight lost) or
+  // e4 (safe); the queen can take the pawn on b5 (defended by the a6 pawn:
+  // a queen for a pawn), go to e4 (safe) or give a check on h7 that loses
+  // her to the king.
+  initialize_board("7k/8/p3p3/1p6/8/2N5/8/1Q4K1 w - - 0 1");
+  struct Case {
+    int depth;
+    const char *move;
+    int score, checkers, loses;
+  };
+  const Case cases[] = {
+      {4, "c3d5", 0, 0, 1},                  // a knight down one ply from the leaves
+      {12, "c3d5", 0, 0, 1},                 // and three plies
+      {16, "c3d5", 0, 0, 0},                 // four plies leave a knight's worth of margin
+      {4, "c3e4", 0, 0, 0},                  // a safe square
+      {16, "b1b5", 0, 0, 1},                 // a queen for a pawn, four plies
+      {20, "b1b5", 0, 0, 0},                 // five plies: searched however it loses
+      {4, "b1e4", 0, 0, 0},                  // a quiet queen move to a safe square
+      {4, "b1b5", 0, 1, 0},                  // in check every evasion is searched
+      {4, "b1b5", SCORE_HASH_MOVE, 0, 0},    // the table's move
+      {4, "b1b5", SCORE_THREAT_MOVE, 0, 0},  // the answer to the pass
+      {4, "b1h7", 0, 0, 0},                  // a check, even one that loses the queen
+  };
+  for (const Case &c : cases) {
+    frame.depth = c.depth;
+    frame.move = coord_move(c.move) | ((MOVE)c.score << 15);
+    frame.checkers = c.checkers;
+    EXPECT_EQ(move_loses_material(&frame), c.loses) << c.depth << " " << c.move;
+  }
 }
 
 TEST_F(Rules, ConnectedMoves) {
