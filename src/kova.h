@@ -707,7 +707,7 @@ void enter_root_slot(int slot);
 // 1 while the master searches at the root itself (a root move of its own
 // on the board), 0 while it shares the root moves.
 extern int master_holds_root_move;
-SEARCH_BLOCK *root_split_take(SEARCH_BLOCK *top);
+SEARCH_BLOCK *root_split_take();
 SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top);
 int root_split_wanted();
 void open_root_split(VALUE best, const MOVE *moves, int count);

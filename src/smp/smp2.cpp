@@ -629,7 +629,7 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   // written only when it changes: busy processes read its line.
   if (!smp_data->waiting[me]) smp_data->waiting[me] = 1;
   // A shared root move is work of its own, with nothing to join.
-  SEARCH_BLOCK *f = root_split_take(top);
+  SEARCH_BLOCK *f = root_split_take();
   if (f) {
     discard_snapshots();
     return f;

@@ -48,7 +48,6 @@ void reset_root_split() {
   rs->next = 0;
   rs->done = 0;
   rs->lock = 0;
-  board.root_slot = -1;
 }
 
 // Pushes the search of the shared root move (made on the board) with the
@@ -62,8 +61,7 @@ static SEARCH_BLOCK *search_slot(const ROOT_SLOT *s) {
 
 // A process standing at the root takes the next shared root move, if any,
 // and starts its zero-window search at the best score so far.
-SEARCH_BLOCK *root_split_take(SEARCH_BLOCK *top) {
-  (void)top;
+SEARCH_BLOCK *root_split_take() {
   ROOT_SPLIT *rs = &smp_data->root_split;
   if (!rs->open || rs->next >= rs->count || smp_data->stop_flag) return nullptr;
   smp_lock_take(&rs->lock);
@@ -130,7 +128,7 @@ SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top) {
   rs->done = rs->done + 1;
   spin_unlock(&rs->lock);
   SEARCH_BLOCK *idle = smp_go_idle();
-  SEARCH_BLOCK *next = root_split_take(idle);
+  SEARCH_BLOCK *next = root_split_take();
   return next ? next : idle;
 }
 
@@ -209,7 +207,7 @@ static void share_root_moves(VALUE best, const MOVE *moves, int count) {
   stack[1].state = SEARCH_WAIT;
   smp_self->is_idle = 0;
   search(&stack[1]);
-  while (board.game_entry > root_entry) unmake_move();
+  smp_unwind_to_root();
   smp_data->waiting[0] = 0;
   smp_self->is_idle = 0;
   smp_stop_idle_clock();

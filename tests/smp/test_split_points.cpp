@@ -463,7 +463,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   // Processes 1 and 2 take the first two moves, in order.
   for (int p = 1; p <= 2; p++) {
     as(p);
-    SEARCH_BLOCK *f = root_split_take(&board.search_stack[1]);
+    SEARCH_BLOCK *f = root_split_take();
     ASSERT_EQ(f, &board.search_stack[1]);
     EXPECT_EQ(board.game_entry, root_entry + 1);
     EXPECT_EQ(root_entry->move, moves[p - 1]);
@@ -517,7 +517,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   EXPECT_EQ(rs.alpha, 35);
   EXPECT_EQ(rs.best_slot, 1);
   // Nothing is left to take.
-  EXPECT_EQ(root_split_take(f), nullptr);
+  EXPECT_EQ(root_split_take(), nullptr);
 
   // The master waits until the last move is done.
   as(0);
