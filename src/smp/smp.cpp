@@ -131,7 +131,10 @@ void smp_wait_check(unsigned *spins) {
     smp_check_master();
 }
 
-// Takes a lock held by nobody or by a process that has died.
+// Takes a lock held by nobody or by a process that has died. While the
+// lock is held the taker only reads the word: an exchange attempt on every
+// pass would take the word's cache line away from the holder again and
+// again, and slow down the very process it waits for.
 void smp_lock_take(LOCK *lock) {
   const int me = board.process_id + 1;
   unsigned spins = 0;
@@ -139,12 +142,15 @@ void smp_lock_take(LOCK *lock) {
     int expected = 0;
     if (__atomic_compare_exchange_n(lock, &expected, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
       return;
-    cpu_pause();
-    smp_wait_check(&spins);
-    if ((spins & 0xFFFF) == 0 && expected > 0 && expected - 1 < process_count &&
-        smp_block[expected - 1].dead &&
-        __atomic_compare_exchange_n(lock, &expected, me, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-      return;
+    while ((expected = __atomic_load_n(lock, __ATOMIC_RELAXED)) != 0) {
+      cpu_pause();
+      smp_wait_check(&spins);
+      if ((spins & 0xFFFF) == 0 && expected > 0 && expected - 1 < process_count &&
+          smp_block[expected - 1].dead &&
+          __atomic_compare_exchange_n(lock, &expected, me, false, __ATOMIC_ACQUIRE,
+                                      __ATOMIC_RELAXED))
+        return;
+    }
   }
 }
 

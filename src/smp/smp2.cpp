@@ -292,10 +292,32 @@ int smp_copy_from(SPLIT_POINT *record) {
   return 1;
 }
 
+// Whether a split point and the split points below it on its owner's stack
+// would take a new member, read without their locks. Idle processes look
+// at every pass of their wait: with the locks each look would also stall
+// the members, which take their moves under the same locks, while a node
+// that failed high is being abandoned. The answer is checked again under
+// the locks before a join.
+static bool looks_joinable(const SPLIT_POINT *sp, int me) {
+  if (!sp->active || sp->closed || sp->member[me]) return false;
+  SPLIT_POINT *const *stack = sp->image.split_stack;
+  // A record being set up for a new node meanwhile may show a stack that
+  // is half old and half new; whatever is read here stays inside the
+  // records, and the locked check decides.
+  const ptrdiff_t depth = sp->image.split_top - sp->image.split_stack;
+  if (depth < 1 || depth >= MAX_PLY) return true;
+  for (ptrdiff_t k = depth - 1; k >= 1; k--) {
+    const SPLIT_POINT *o = stack[k];
+    if (o && (!o->active || o->closed == SPLIT_DONE || o->member[me])) return false;
+  }
+  return true;
+}
+
 SEARCH_BLOCK *attach(int index) {
   if (index < 0 || index >= MAX_SPLIT_POINTS) return nullptr;
   SPLIT_POINT *sp = &split_point[index];
   const int me = board.process_id;
+  if (!looks_joinable(sp, me)) return nullptr;
   smp_lock_take(&sp->lock);
   if (!sp->active || sp->closed || sp->member[me]) {
     spin_unlock(&sp->lock);
