@@ -292,24 +292,35 @@ int smp_copy_from(SPLIT_POINT *record) {
   return 1;
 }
 
-// Whether a split point and the split points below it on its owner's stack
-// would take a new member, read without their locks. Idle processes look
-// at every pass of their wait: with the locks each look would also stall
-// the members, which take their moves under the same locks, while a node
-// that failed high is being abandoned. The answer is checked again under
-// the locks before a join.
+// A split point that takes no new member: not in use, closed, or already
+// this process's.
+static bool closed_to(const SPLIT_POINT *sp, int me) {
+  return !sp->active || sp->closed || sp->member[me];
+}
+
+// A split point below the one to join on its owner's stack must still need
+// its members' results, since the new member becomes a member of it too.
+// One whose moves are only all handed out does; one whose node is done
+// with, or whose bound already reached its beta, does not.
+static bool chain_refuses(const SPLIT_POINT *o, int me) {
+  return !o->active || o->closed == SPLIT_DONE || o->member[me] ||
+         o->split_frame->alpha >= o->split_frame->beta;
+}
+
+// The same tests read without the locks. Idle processes look at every pass
+// of their wait: with the locks each look would also stall the members,
+// which take their moves under the same locks, while a node that failed
+// high is being abandoned. The locked tests decide.
 static bool looks_joinable(const SPLIT_POINT *sp, int me) {
-  if (!sp->active || sp->closed || sp->member[me]) return false;
+  if (closed_to(sp, me)) return false;
   SPLIT_POINT *const *stack = sp->image.split_stack;
   // A record being set up for a new node meanwhile may show a stack that
   // is half old and half new; whatever is read here stays inside the
-  // records, and the locked check decides.
+  // records.
   const ptrdiff_t depth = sp->image.split_top - sp->image.split_stack;
   if (depth < 1 || depth >= MAX_PLY) return true;
-  for (ptrdiff_t k = depth - 1; k >= 1; k--) {
-    const SPLIT_POINT *o = stack[k];
-    if (o && (!o->active || o->closed == SPLIT_DONE || o->member[me])) return false;
-  }
+  for (ptrdiff_t k = depth - 1; k >= 1; k--)
+    if (stack[k] && chain_refuses(stack[k], me)) return false;
   return true;
 }
 
@@ -319,14 +330,10 @@ SEARCH_BLOCK *attach(int index) {
   const int me = board.process_id;
   if (!looks_joinable(sp, me)) return nullptr;
   smp_lock_take(&sp->lock);
-  if (!sp->active || sp->closed || sp->member[me]) {
+  if (closed_to(sp, me)) {
     spin_unlock(&sp->lock);
     return nullptr;
   }
-  // The split points below it on the owner's stack must all still need
-  // their members' results: the new member becomes a member of each. One
-  // whose moves are only all handed out does; one whose node is done with,
-  // or whose bound already reached its beta, does not.
   SPLIT_POINT *const *stack = sp->image.split_stack;
   const int depth = (int)(sp->image.split_top - sp->image.split_stack);
   int locked = depth;  // stack[locked..depth] are held
@@ -335,8 +342,7 @@ SEARCH_BLOCK *attach(int index) {
     SPLIT_POINT *o = stack[k];
     smp_lock_take(&o->lock);
     locked = k;
-    if (!o->active || o->closed == SPLIT_DONE || o->member[me] ||
-        o->split_frame->alpha >= o->split_frame->beta) {
+    if (chain_refuses(o, me)) {
       ok = false;
       break;
     }
@@ -664,7 +670,7 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   if (smp_data->active_splits > 0) {
     for (int i = 0; i < MAX_SPLIT_POINTS; i++) {
       SPLIT_POINT *sp = &split_point[i];
-      if (!sp->active || sp->closed || sp->member[me]) continue;
+      if (closed_to(sp, me)) continue;
       f = attach(i);
       if (f) {
         discard_snapshots();
