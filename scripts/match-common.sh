@@ -32,11 +32,16 @@ match_options() {
   mps=""
   st=""
   ponder=-xponder
+  # xboard tells an engine that offers it how many processes to use
+  # ("cores"), and says 1 unless told otherwise: the multi-process program
+  # would play with one.
+  smp_cores=4
   outdir=$1
   shift
   OPTIND=1
-  while getopts e:g:t:i:m:s:o:p option; do
+  while getopts e:g:t:i:m:s:o:c:p option; do
     case $option in
+      c) smp_cores=$OPTARG ;;
       e) engine=$OPTARG ;;
       g) games=$OPTARG ;;
       t) tc=$OPTARG ;;
@@ -45,7 +50,7 @@ match_options() {
       s) st=$OPTARG ;;
       o) outdir=$OPTARG ;;
       p) ponder=-ponder ;;
-      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir] [-p]" ;;
+      *) die "usage: $0 [-e engine] [-g games] [-t tc] [-i inc] [-m mps] [-s st] [-o outdir] [-c cores] [-p]" ;;
     esac
   done
   [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
@@ -60,7 +65,7 @@ match_options() {
   else
     clock="-tc $tc -inc $inc"
   fi
-  clock="$clock $ponder"
+  clock="$clock $ponder -smpCores $smp_cores"
 }
 
 # xboard_run DIR ARGS...: one headless xboard match with the debug log,

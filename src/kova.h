@@ -92,6 +92,11 @@ enum {
   MOVE_LIST_SIZE = 256,
   MAX_PLY = 128,
 };
+// The moves of a game may fill the history only so far: the search makes
+// its moves in the same history, and needs room for the engine's reply, the
+// predicted move it ponders on and a path of MAX_PLY moves beyond them.
+enum { GAME_MOVES_LIMIT = GAME_HISTORY_SIZE - MAX_PLY - 2 };
+int game_history_has_room();
 
 extern const char *piece_str[6];
 extern const char *piece_char[2];
@@ -891,6 +896,11 @@ COMMAND *cmd_lookup(const char *name);
 // out, or a command that must wait until the engine is idle (or not
 // pondering).
 enum { COMMAND_UNKNOWN = 0, COMMAND_DONE = 1, COMMAND_WAIT = 2 };
+// Lines starting with '!' run in the shell only at the console.
+int shell_escape_allowed();
+// The line is a command of the current set that stops a search for good:
+// its flag is CMD_IDLE and it is not the xboard "?", which asks for the move.
+int line_ends_search_without_move(const char *line);
 int command(char *line);
 void cmd_parse(const char *delimiters);
 void display_help();
@@ -940,6 +950,8 @@ void cmd_testeval();
 // loop.cpp and game.cpp: the main loop's shared state and the game state
 extern char input_buffer[1024];
 extern int source;
+extern int command_file_chain;
+enum { COMMAND_FILE_CHAIN_LIMIT = 64 };
 extern int ping;
 extern const char *result_str[10];
 int check_result(int print_it);
@@ -961,6 +973,9 @@ void cmd_moves();
 void cmd_notation();
 void cmd_history();
 void cmd_undo();
+void cmd_remove();
+void cmd_hint();
+void cmd_bk();
 void cmd_force();
 // san.cpp: the algebraic move texts (notation 1 SAN, 2 LSAN)
 const char *san_move_string(MOVE m);
@@ -979,6 +994,15 @@ int pv_append_move(char *dst, unsigned dst_len, MOVE m, const char *text, const 
 // input.cpp: input lines, polling and move parsing
 void read_line(char *buffer, int size);
 int input_available();
+// Standard input has ended (nothing more will come); command files never do.
+int input_ended();
+// The rest of a line that read_line returned cut short at its buffer's
+// size, up to its newline; 0 when the line was complete.
+int read_line_rest(char *buffer, int size);
+// Drops what was read ahead from the input stream: for a caller that puts
+// another stream in its place (a stream closed and another opened can have
+// the same address).
+void forget_buffered_input();
 // input_move's modes: return the move, play it (with the refusal messages),
 // or only tell whether it is a legal move of the position.
 enum { INPUT_MOVE_RETURN = 0, INPUT_MOVE_PLAY = 1, INPUT_MOVE_TEST = 2 };
@@ -1103,6 +1127,23 @@ void bench();
 // ---------------------------------------------------------------------------
 // Game records and tools (src/tools)
 // ---------------------------------------------------------------------------
+// files.cpp: the kind of file a path names, and files written whole or not
+// at all
+enum { PATH_SIZE = 1024 };
+enum { FILE_MISSING, FILE_REGULAR, FILE_OTHER };
+int file_kind(const char *path, int64_t *size);  // size may be null
+int open_file_kind(FILE *f, int64_t *size);
+int same_file(const char *a, const char *b);  // both exist and are one file
+// Flushes f; 1 when a write to it has failed.
+int stream_failed(FILE *f);
+// A new temporary file beside path (its name into temp), for a write that
+// replaces path only when replacement_commit succeeds; null on failure.
+FILE *replacement_open(const char *path, char *temp, size_t size);
+// Closes f and renames temp over path; on any failure removes temp, prints
+// the system's error for path and returns 0.
+int replacement_commit(FILE *f, const char *temp, const char *path);
+int truncate_file(FILE *f, int64_t size);
+
 // pgn.cpp: the PGN game database
 enum { PGN_TAG_COUNT = 8, PGN_TAG_SIZE = 128 };
 // The tag slots, in the order of the seven-tag roster plus FEN.
@@ -1157,6 +1198,9 @@ void book_update(const char *pgn_path, const char *book_path, int min_play, int 
                  int win_percent);
 void book_load(const char *path);
 int book_probe();
+// The book's moves for the position on the board with their game counts,
+// at most max; returns how many.
+int book_moves(MOVE *moves, int *games, int max);
 int book_pgn_func(void *descriptor, PGN_GAME *game);
 
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip

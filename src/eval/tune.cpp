@@ -108,6 +108,8 @@ void tune_pgn(const char *path) {
     // Rounds without a search (a file of draws) never poll: look for a
     // line here too, or "exit" could never be seen.
     if (!input_buffer[0] && input_available()) read_line(input_buffer, (int)sizeof input_buffer);
+    // With the input gone no "exit" can come: end with the best set so far.
+    if (!input_buffer[0] && input_ended()) break;
     if (input_buffer[0]) {
       if (command(input_buffer) != COMMAND_UNKNOWN) break;
       // Any other line is dropped; kept, it would stop every search.

@@ -82,6 +82,22 @@ void cmd_parse(const char *delimiters) {
   split_work(delimiters);
 }
 
+// The console and its analysis mode are the protocols of a person; every
+// other one is spoken by a program.
+int shell_escape_allowed() {
+  return protocol == PROTOCOL_CONSOLE || protocol == PROTOCOL_ANALYZE;
+}
+
+int line_ends_search_without_move(const char *line) {
+  char word[64];
+  size_t skip = strspn(line, " \t"), length = strcspn(line + skip, " \t\n");
+  if (length == 0 || length >= sizeof word) return 0;
+  memcpy(word, line + skip, length);
+  word[length] = 0;
+  COMMAND *c = cmd_lookup(word);
+  return c && c->flags == CMD_IDLE && strcmp(word, "?") != 0;
+}
+
 int cmd_has_args(int count, const char *usage) {
   if (cmd_input.arg_count == count) return 1;
   print("%s", usage);
@@ -91,7 +107,18 @@ int cmd_has_args(int count, const char *usage) {
 int command(char *line) {
   if (line[0] == '!') {
     // Shell escape: the rest of the line, as typed, runs in the shell and
-    // the engine waits for it.
+    // the engine waits for it. Only a person at the console may do that:
+    // under xboard or UCI the lines come from another program, which may
+    // relay what a server or a remote opponent sends, and a shell command
+    // could also read the interface's next lines or write to its stream.
+    if (!shell_escape_allowed()) {
+      print(protocol == PROTOCOL_UCI ? "info string Shell escape refused under UCI.\n"
+            : protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE
+                ? "Error (shell escape refused): %s\n"
+                : "Shell escape refused here: %s\n",
+            line);
+      return COMMAND_DONE;
+    }
     fflush(nullptr);
     int status = system(line + 1);
     (void)status;

@@ -19,11 +19,19 @@ void cmd_source() {
     print("Usage: source source_file\n");
     return;
   }
+  // A file that sources itself, or two that source each other, would be
+  // read for ever, and standard input (with its "quit") never again.
+  if (source && command_file_chain >= COMMAND_FILE_CHAIN_LIMIT) {
+    print("%s: not read: %i command files in a row already (a file that sources itself?).\n",
+          cmd_input.arg[1], COMMAND_FILE_CHAIN_LIMIT);
+    return;
+  }
   FILE *file = fopen(cmd_input.arg[1], "r");
   if (!file) {
     perror(cmd_input.arg[1]);
     return;
   }
+  command_file_chain = source ? command_file_chain + 1 : 1;
   if (source && input_stream && input_stream != stdin) fclose(input_stream);
   input_stream = file;
   source = 1;
@@ -115,6 +123,7 @@ COMMAND xb_commands[] = {
     {0, "?", nullptr, CMD_IDLE, nullptr},
     {0, "accepted", nullptr, CMD_ANYTIME, nullptr},
     {0, "analyze", nullptr, CMD_IDLE, cmd_analyze_x},
+    {0, "bk", nullptr, CMD_ANYTIME, cmd_bk},
     {0, "easy", nullptr, CMD_ANYTIME, cmd_easy},
     {0, "computer", nullptr, CMD_ANYTIME, nullptr},
 #ifndef KOVA_SINGLE
@@ -123,6 +132,7 @@ COMMAND xb_commands[] = {
     {0, "force", nullptr, CMD_IDLE, cmd_force},
     {0, "go", nullptr, CMD_ANYTIME, cmd_go},
     {0, "hard", nullptr, CMD_ANYTIME, cmd_hard},
+    {0, "hint", nullptr, CMD_ANYTIME, cmd_hint},
     {0, "ics", nullptr, CMD_ANYTIME, cmd_ics},
     {0, "level", nullptr, CMD_ANYTIME, cmd_level},
     {0, "memory", nullptr, CMD_IDLE, cmd_memory},
@@ -136,6 +146,7 @@ COMMAND xb_commands[] = {
     {0, "random", nullptr, CMD_ANYTIME, nullptr},
     {0, "rating", nullptr, CMD_ANYTIME, nullptr},
     {0, "rejected", nullptr, CMD_ANYTIME, nullptr},
+    {0, "remove", nullptr, CMD_IDLE, cmd_remove},
     {0, "result", nullptr, CMD_IDLE, cmd_result},
     {0, "sd", nullptr, CMD_ANYTIME, cmd_sd},
     {0, "setboard", nullptr, CMD_IDLE, cmd_setboard},

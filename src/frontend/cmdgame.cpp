@@ -49,19 +49,31 @@ void cmd_history() {
   if (white_last) print("\n");
 }
 
-void cmd_undo() {
-  if (board.game_entry == board.game_history) {
+// Takes back the last count moves of the game, or, when there are fewer,
+// nothing; returns 1 when it took them back.
+static int take_back(int count, const char *word) {
+  if (board.game_entry - board.game_history < count) {
     if (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)
-      print("Error (no move to undo): undo\n");
+      print("Error (no move to undo): %s\n", word);
     else
       print("No move to undo.\n");
-    return;
+    return 0;
   }
-  unmake_move();
-  search_age = (search_age + 255) % 256;
-  kova_side = EMPTY;
+  for (int i = 0; i < count; i++) {
+    unmake_move();
+    search_age = (search_age + 255) % 256;
+  }
   game_over = 0;
   game_result = RESULT_NONE;
+  return 1;
 }
+
+void cmd_undo() {
+  if (take_back(1, "undo")) kova_side = EMPTY;
+}
+
+// xboard's retraction of the user's last move: the user's move and the
+// engine's reply before it are taken back, and the engine keeps its side.
+void cmd_remove() { take_back(2, "remove"); }
 
 void cmd_force() { kova_side = EMPTY; }

@@ -8,8 +8,6 @@
 
 #include "kova.h"
 
-enum { PATH_SIZE = 1024 };
-
 static void copy_argument(char *to, int index) {
   snprintf(to, PATH_SIZE, "%s", cmd_input.arg[index]);
 }

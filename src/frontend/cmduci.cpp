@@ -45,20 +45,8 @@ enum { POSITION_TEXT_SIZE = GAME_HISTORY_SIZE * 6 + 256, POSITION_WORDS = GAME_H
 // the input here, so that the position is the whole game rather than its
 // first moves. Returns 0 when there is no rest.
 static int read_rest_of_line(char *dst, int size) {
-  if ((int)strlen(cmd_input.line) < CMD_LINE_SIZE - 1 || !input_stream) return 0;
-  int c = fgetc(input_stream);
-  if (c == EOF) return 0;
-  if (c == '\n') {
-    // The line fitted exactly; the reader skips its newline.
-    ungetc(c, input_stream);
-    return 0;
-  }
-  int n = 0;
-  for (; c != EOF && c != '\n'; c = fgetc(input_stream))
-    if (n < size - 1) dst[n++] = (char)c;
-  dst[n] = 0;
-  if (!source && log_stream) fprintf(log_stream, "%s\n", dst);
-  return 1;
+  if ((int)strlen(cmd_input.line) < CMD_LINE_SIZE - 1) return 0;
+  return read_line_rest(dst, size);
 }
 
 // Splits text in place at blanks and appends the words to words[].
@@ -93,7 +81,27 @@ static int setup_fen(const char *fen) {
   return 0;
 }
 
+// The position before this command, put back when the command's moves do
+// not fit in the game history: a position cut short of the interface's
+// would have the other side to move, and a bestmove for the wrong side
+// follows.
+static BOARD position_before;
+static int game_over_before, game_result_before, age_before;
+
+static void refuse_position() {
+  board = position_before;
+  game_over = game_over_before;
+  game_result = game_result_before;
+  search_age = age_before;
+  print("info string Game history full: the game has more than %i plies; the previous "
+        "position is kept.\n", (int)GAME_MOVES_LIMIT);
+}
+
 void cmd_position() {
+  position_before = board;
+  game_over_before = game_over;
+  game_result_before = game_result;
+  age_before = search_age;
   static char *words[POSITION_WORDS];
   static char rest[POSITION_TEXT_SIZE];
   int argc = 0;
@@ -137,6 +145,11 @@ void cmd_position() {
         char text[16];
         snprintf(text, sizeof text, "%s", words[i]);
         if (!input_move(text, INPUT_MOVE_TEST)) break;
+        if (!game_history_has_room()) {
+          refuse_position();
+          kova_side = EMPTY;
+          return;
+        }
         snprintf(text, sizeof text, "%s", words[i]);
         input_move(text, INPUT_MOVE_PLAY);
       }

@@ -164,6 +164,27 @@ void cmd_ping() {
   }
 }
 
+// The move the engine expects the user to play, when it is legal here.
+void cmd_hint() {
+  if (!ponder_move) return;
+  for (int i = 0; i < root_move_count; i++)
+    if (MOVE_BITS(root_move_list[i].move) == MOVE_BITS(ponder_move)) {
+      print("Hint: %M\n", ponder_move);
+      return;
+    }
+}
+
+// The book's moves for the position, as xboard shows them: every line
+// starts with a blank and an empty line ends the text.
+void cmd_bk() {
+  MOVE moves[64];
+  int games[64];
+  int n = book_moves(moves, games, 64);
+  if (n == 0) print(" No book moves.\n");
+  for (int i = 0; i < n; i++) print(" %M %i game%s\n", moves[i], games[i], games[i] == 1 ? "" : "s");
+  print("\n");
+}
+
 // The game has ended: no more searching or pondering until the next set-up.
 void cmd_result() { game_over = 1; }
 

@@ -1,4 +1,5 @@
 // Input lines and input polling. Moves typed as text are parsed in parse.cpp.
+#include <cerrno>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -10,6 +11,10 @@
 
 #include "kova.h"
 
+// How many command files have replaced one another since standard input was
+// last read from (see cmd_source).
+int command_file_chain = 0;
+
 // The stream whose last piece filled the buffer without reaching its
 // newline (see read_line).
 static FILE *line_continues = nullptr;
@@ -20,6 +25,115 @@ static void end_command_file() {
   if (input_stream && input_stream != stdin) fclose(input_stream);
   input_stream = stdin;
   source = 0;
+  command_file_chain = 0;
+}
+
+#ifndef _WIN32
+// Standard input is read through a buffer of our own rather than through
+// the C library's stream: the poll of a running search takes whatever bytes
+// have arrived into it without waiting, and reports input only once a whole
+// line is there. A line that arrives in parts ("isr", later "eady") must not
+// hold the search inside a read until the rest comes. The buffer belongs to
+// the stream it was filled from; a new stream starts it empty.
+static struct {
+  FILE *stream;
+  char data[4 * CMD_LINE_SIZE];
+  int length;
+  int ended;  // the descriptor has reported its end
+} pending = {nullptr, {0}, 0, 0};
+
+static void bind_pending() {
+  if (pending.stream == input_stream) return;
+  pending.stream = input_stream;
+  pending.length = 0;
+  pending.ended = 0;
+}
+#endif
+
+void forget_buffered_input() {
+#ifndef _WIN32
+  pending.stream = nullptr;
+  pending.length = 0;
+  pending.ended = 0;
+#endif
+  line_continues = nullptr;
+}
+
+#ifndef _WIN32
+
+static int descriptor_readable(int fd) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  struct timeval timeout = {0, 0};
+  return select(fd + 1, &readable, nullptr, nullptr, &timeout) > 0 && FD_ISSET(fd, &readable);
+}
+
+// Reads what the descriptor holds into the buffer. With wait clear only
+// when the poll says bytes (or the end) are there, so it never blocks.
+static void fill_pending(int wait) {
+  bind_pending();
+  if (pending.length == (int)sizeof pending.data) return;
+  int fd = fileno(input_stream);
+  if (!wait && !descriptor_readable(fd)) return;
+  ssize_t n;
+  do {
+    n = read(fd, pending.data + pending.length, sizeof pending.data - (size_t)pending.length);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    pending.length += (int)n;
+    pending.ended = 0;
+  } else {
+    pending.ended = 1;  // the end, or an error that reading cannot get past
+  }
+}
+
+// The next character of standard input, blocking; EOF at its end.
+static int pending_getc() {
+  bind_pending();
+  // An end seen earlier is asked about again: a read at the end returns at
+  // once, and the stream may have been replaced by one at the same address.
+  while (pending.length == 0) {
+    fill_pending(1);
+    if (pending.length == 0 && pending.ended) return EOF;
+  }
+  int c = (unsigned char)pending.data[0];
+  pending.length--;
+  memmove(pending.data, pending.data + 1, (size_t)pending.length);
+  return c;
+}
+
+// A piece for read_line is waiting: a whole line, a part as long as a
+// piece can be, or the last characters before the end.
+static int pending_piece_waiting() {
+  int start = 0;
+  // The newline that ends a line which exactly filled the last piece is no
+  // line of its own: what counts is what follows it.
+  if (line_continues == input_stream && pending.length > 0 && pending.data[0] == '\n') start = 1;
+  if (memchr(pending.data + start, '\n', (size_t)(pending.length - start))) return 1;
+  if (pending.length - start >= CMD_LINE_SIZE - 1) return 1;
+  return pending.ended && pending.length > start;
+}
+#endif
+
+// The next character of the stream lines are read from.
+static int next_char() {
+#ifndef _WIN32
+  if (!source) return pending_getc();
+#endif
+  return fgetc(input_stream);
+}
+
+// Reads up to size - 1 characters, or up to and including a newline, as
+// fgets does; 0 at the end of the stream with nothing read.
+static int read_piece(char *buffer, int size) {
+  int n = 0, c = 0;
+  while (n < size - 1 && (c = next_char()) != EOF) {
+    buffer[n++] = (char)c;
+    if (c == '\n') break;
+  }
+  buffer[n] = 0;
+  return n > 0;
 }
 
 void read_line(char *buffer, int size) {
@@ -31,7 +145,7 @@ void read_line(char *buffer, int size) {
   // exactly and is complete: the newline alone is no further (empty) line,
   // which would otherwise be reported as an unrecognizable move.
   for (;;) {
-    if (fgets(buffer, size, input_stream)) {
+    if (read_piece(buffer, size)) {
       char *newline = strchr(buffer, '\n');
       int rest_of_full_line = line_continues == input_stream && buffer[0] == '\n';
       line_continues = !newline && (int)strlen(buffer) == size - 1 ? input_stream : nullptr;
@@ -48,6 +162,19 @@ void read_line(char *buffer, int size) {
     end_command_file();
     prompt();
   }
+}
+
+int read_line_rest(char *buffer, int size) {
+  if (line_continues != input_stream || !input_stream) return 0;
+  line_continues = nullptr;
+  int n = 0, c;
+  while ((c = next_char()) != EOF && c != '\n')
+    if (n < size - 1) buffer[n++] = (char)c;
+  buffer[n] = 0;
+  if (n && buffer[n - 1] == '\r') buffer[--n] = 0;
+  if (n == 0) return 0;  // the line had fitted exactly
+  if (!source && log_stream) fprintf(log_stream, "%s\n", buffer);
+  return 1;
 }
 
 // While commands come from a file, a pondering, analysing or infinite search
@@ -94,6 +221,9 @@ static int console_line_waiting(HANDLE console) {
   return seen == 256;
 }
 
+// The writer of the standard input pipe has gone.
+static int pipe_ended = 0;
+
 int input_available() {
   static int initialized = 0, is_pipe = 0;
   static HANDLE handle;
@@ -112,24 +242,36 @@ int input_available() {
     if (!is_pipe) SetConsoleMode(handle, mode & ~(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT));
   }
   if (!is_pipe) return console_line_waiting(handle);
-  // A pipe (or a file): the bytes waiting, without reading them. When the
-  // question fails (a file, or a pipe whose writer has gone) report input,
-  // so that read_line sees the data or the end of the input.
-  DWORD count = 0;
-  if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &count, nullptr)) return 1;
-  return count != 0;
+  // A pipe: the bytes waiting, looked at without reading them; input is
+  // reported once they hold a whole line (or more than a piece), so that a
+  // line arriving in parts does not hold the search inside read_line. A
+  // file, which the question does not fit, always has its next line (or
+  // its end) ready. A pipe whose writer has gone has ended: the search is
+  // told so through input_ended, and read_line ends the program afterwards.
+  char bytes[CMD_LINE_SIZE];
+  DWORD seen = 0, count = 0;
+  if (!PeekNamedPipe(handle, bytes, sizeof bytes, &seen, &count, nullptr)) {
+    if (GetFileType(handle) != FILE_TYPE_PIPE) return 1;
+    pipe_ended = 1;
+    return 0;
+  }
+  return memchr(bytes, '\n', seen) != nullptr || count >= CMD_LINE_SIZE - 1;
 }
+
+int input_ended() { return !source && pipe_ended; }
 #else
 int input_available() {
   if (source) {
     int file = command_file_poll();
     if (file >= 0) return file;
   }
-  int fd = fileno(input_stream);
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(fd, &readable);
-  struct timeval timeout = {0, 0};
-  return select(fd + 1, &readable, nullptr, nullptr, &timeout) > 0 && FD_ISSET(fd, &readable);
+  fill_pending(0);
+  return pending_piece_waiting();
+}
+
+int input_ended() {
+  if (source) return 0;
+  fill_pending(0);
+  return pending.ended && pending.length == 0;
 }
 #endif

@@ -114,6 +114,12 @@ static int search_step() {
   search_root();
   engine_state = ENGINE_IDLE;
   after_step(LOOP_SEARCH);
+  // Under xboard a search stopped by "new", "force", "undo", "setboard",
+  // "result" and the like belongs to a game that has changed or ended: its
+  // move would be taken as a move of the new one. Only "?" asks for it.
+  if (protocol == PROTOCOL_XBOARD && input_buffer[0] &&
+      line_ends_search_without_move(input_buffer))
+    return PASS_GOES_ON;
   // Under UCI the move is not played, so the engine would still be to move
   // and search again unasked; it searches only when "go" says so.
   if (protocol == PROTOCOL_UCI) kova_side = EMPTY;

@@ -151,6 +151,10 @@ static inline int passes(MOVE m, const MOVE_FILTER *f) {
   return 1;
 }
 
+int game_history_has_room() {
+  return board.game_entry - board.game_history < GAME_MOVES_LIMIT;
+}
+
 MOVE input_move(char *text, int mode) {
   char *space = strchr(text, ' ');
   if (space) *space = 0;
@@ -178,7 +182,7 @@ MOVE input_move(char *text, int mode) {
   if (matches == 1) {
     if (mode == INPUT_MOVE_RETURN) return found;
     if (mode == INPUT_MOVE_TEST) return 1;
-    if (make_move(found)) return 1;
+    if (game_history_has_room() && make_move(found)) return 1;
     // The move is legal, so only the full game record can refuse it.
     print(protocol == PROTOCOL_UCI ? "info string Game history full.\n" : "Game history full.\n");
     return 0;

@@ -8,11 +8,21 @@
 // same search then says stop too. init_stats clears it.
 int search_stopped = 0;
 
+// A search that only a line of input can end: with the input gone it stops,
+// so that its move is reported before the program ends. A search with its
+// own end (the clock, a depth, a test position) runs to it first.
+// (The tuner's searches are its own: it looks for the end between rounds.)
+static int waits_for_input() {
+  if (protocol == PROTOCOL_TUNE) return 0;
+  return engine_state == ENGINE_INFINITE || engine_state == ENGINE_PONDERING ||
+         engine_state == ENGINE_ANALYZING;
+}
+
 int stop_search() {
   // A line read earlier in this search still waits for the main loop.
   if (input_buffer[0]) return 1;
   if (search_stopped || time_is_up()) return 1;
-  if (!input_available()) return 0;
+  if (!input_available()) return input_ended() && waits_for_input();
 
   // Take the board back to the game position: the root, and while pondering
   // also before the predicted move. The moves taken back are kept apart:

@@ -2,6 +2,7 @@
 // little-endian records, one per move of a position, with the games won,
 // lost and drawn by the side that made it. Built from PGN files, probed at
 // the root of every search.
+#include <cerrno>
 #include <cstdlib>
 
 #include "kova.h"
@@ -67,14 +68,45 @@ int book_pgn_func(void *descriptor, PGN_GAME *game) {
   return 0;
 }
 
+// The book's records from the buffer into f; returns how many, or -1 when
+// a write failed.
+static int write_book_records(FILE *f, const BOOK_BUFFER *buffer, int min_play, int win_percent) {
+  int written = 0;
+  for (uint64_t i = 0; i < buffer->capacity; i++) {
+    const BOOK_ENTRY *e = &buffer->slots[i];
+    if (!e->key) continue;
+    int t = games_of(e);
+    // Counters that wrapped past 32767 can leave no games to divide by.
+    if (t <= 0 || t < min_play) continue;
+    if ((e->wins + e->draws / 2) * 100 / t <= win_percent) continue;
+    uint8_t bytes[BOOK_RECORD_SIZE];
+    book_to_bytes(e, bytes);
+    if (fwrite(bytes, 1, sizeof bytes, f) != sizeof bytes) return -1;
+    written++;
+  }
+  return written;
+}
+
+// What must hold before a book is made: the output is a file (or nothing
+// yet), and not the games it is made from.
+static int book_output_allowed(const char *pgn_path, const char *book_path) {
+  if (file_kind(book_path, nullptr) == FILE_OTHER) {
+    print("%s: not a regular file.\n", book_path);
+    return 0;
+  }
+  if (!strcmp(pgn_path, book_path) || same_file(pgn_path, book_path)) {
+    print("%s: the book would overwrite the games it is made from.\n", book_path);
+    return 0;
+  }
+  return 1;
+}
+
+// The book is written to a temporary file beside its place and renamed
+// over it only when complete: a missing or empty PGN file, a full disk or
+// a failed write leave the old file (and the loaded book) as they were.
 void book_update(const char *pgn_path, const char *book_path, int min_play, int max_depth,
                  int win_percent) {
-  close_book();
-  book_file = fopen(book_path, "wb+");
-  if (!book_file) {
-    print("%s: file not found.\n", book_path);
-    return;
-  }
+  if (!book_output_allowed(pgn_path, book_path)) return;
   int n = pgn_open(pgn_path);
   if (n < 0) return;
   if (n == 0) {
@@ -95,41 +127,62 @@ void book_update(const char *pgn_path, const char *book_path, int min_play, int 
   for (int i = 1; i <= n; i++) pgn_load(i, book_pgn_func, &buffer);
 
   print("Dumping positions to book... ");
-  int written = 0;
-  for (uint64_t i = 0; i < buffer.capacity; i++) {
-    const BOOK_ENTRY *e = &buffer.slots[i];
-    if (!e->key) continue;
-    int t = games_of(e);
-    // Counters that wrapped past 32767 can leave no games to divide by.
-    if (t <= 0 || t < min_play) continue;
-    if ((e->wins + e->draws / 2) * 100 / t <= win_percent) continue;
-    uint8_t bytes[BOOK_RECORD_SIZE];
-    book_to_bytes(e, bytes);
-    if (fwrite(bytes, 1, sizeof bytes, book_file) == sizeof bytes) written++;
+  char temp[PATH_SIZE + 16];
+  FILE *f = replacement_open(book_path, temp, sizeof temp);
+  if (!f) {
+    print("%s: %s\n", book_path, strerror(errno));
+    free(buffer.slots);
+    return;
   }
-  fflush(book_file);
+  int written = write_book_records(f, &buffer, min_play, win_percent);
   free(buffer.slots);
+  if (written < 0) {
+    int error = errno ? errno : EIO;
+    fclose(f);
+    remove(temp);
+    print("%s: %s\n", book_path, strerror(error));
+    return;
+  }
+  if (!replacement_commit(f, temp, book_path)) return;
+  close_book();
+  book_file = fopen(book_path, "rb");
   print("%i positions written.\n", written);
 }
 
 void book_load(const char *path) {
   print("Trying opening book %s... ", path);
   close_book();
-  book_file = fopen(path, "rb");
-  if (book_file)
-    print("successful.\n");
-  else
+  FILE *f = fopen(path, "rb");
+  if (!f) {
     print("%s: file not found.\n", path);
+    return;
+  }
+  // Every probe reads the whole file: a device or a pipe (/dev/zero,
+  // /dev/stdin) would never end, and a file of another format is no book.
+  int64_t size = 0;
+  if (open_file_kind(f, &size) != FILE_REGULAR) {
+    print("%s: not a regular file.\n", path);
+    fclose(f);
+    return;
+  }
+  if (size % BOOK_RECORD_SIZE != 0) {
+    print("%s: not a book (its size is not a multiple of %i bytes).\n", path, BOOK_RECORD_SIZE);
+    fclose(f);
+    return;
+  }
+  book_file = f;
+  print("successful.\n");
 }
 
 // Calls visit(move, games) for every legal move of the position and every
 // kept record that names it, in root move order, and returns the sum of the
 // games seen before the walk stopped (visit returns non-zero to stop).
 template <class VISIT>
-static int walk_book_moves(const BOOK_ENTRY *kept, int kept_count, VISIT visit) {
+static int walk_book_moves(const MOVE *list, int count, const BOOK_ENTRY *kept, int kept_count,
+                           VISIT visit) {
   int sum = 0;
-  for (int i = 0; i < root_move_count; i++) {
-    MOVE m = root_move_list[i].move;
+  for (int i = 0; i < count; i++) {
+    MOVE m = list[i];
     HASHKEY before = board.hashkey;
     if (!make_move(m)) continue;
     HASHKEY key = book_key(before, board.hashkey);
@@ -144,9 +197,18 @@ static int walk_book_moves(const BOOK_ENTRY *kept, int kept_count, VISIT visit) 
   return sum;
 }
 
-int book_probe() {
-  if (!book_file) return 0;
-  static BOOK_ENTRY kept[BOOK_PROBE_LIMIT];
+// The same over the root moves.
+template <class VISIT>
+static int walk_book_moves(const BOOK_ENTRY *kept, int kept_count, VISIT visit) {
+  MOVE list[MOVE_LIST_SIZE];
+  int count = 0;
+  for (; count < root_move_count; count++) list[count] = root_move_list[count].move;
+  return walk_book_moves(list, count, kept, kept_count, visit);
+}
+
+// The records of the book whose position bits match the board's, into
+// kept; returns how many.
+static int read_position_records(BOOK_ENTRY *kept) {
   int kept_count = 0;
   rewind(book_file);
   uint8_t bytes[BOOK_RECORD_SIZE];
@@ -158,6 +220,31 @@ int book_probe() {
     if (games_of(&e) <= 0) continue;
     if (kept_count < BOOK_PROBE_LIMIT) kept[kept_count++] = e;
   }
+  return kept_count;
+}
+
+// Also asked for while a search runs (xboard's "bk"), so the root move list,
+// which the search owns, is left alone.
+int book_moves(MOVE *moves, int *games, int max) {
+  if (!book_file) return 0;
+  static BOOK_ENTRY kept[BOOK_PROBE_LIMIT];
+  int kept_count = read_position_records(kept);
+  MOVE list[MOVE_LIST_SIZE];
+  int count = (int)(check_legality(list, generate_moves(list)) - list);
+  int n = 0;
+  walk_book_moves(list, count, kept, kept_count, [&](MOVE m, const BOOK_ENTRY *, int t, int) {
+    if (n == max) return 1;
+    moves[n] = m;
+    games[n++] = t;
+    return 0;
+  });
+  return n;
+}
+
+int book_probe() {
+  if (!book_file) return 0;
+  static BOOK_ENTRY kept[BOOK_PROBE_LIMIT];
+  int kept_count = read_position_records(kept);
   generate_root_moves();
 
   int sum = walk_book_moves(kept, kept_count, [](MOVE m, const BOOK_ENTRY *e, int t, int before) {

@@ -2,6 +2,7 @@
 // tags), replaying one game on the board with a per-move callback, and
 // appending the game on the board to a file.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include "kova.h"
@@ -181,6 +182,53 @@ static int is_result_word(const char *word) {
          !strcmp(word, "*");
 }
 
+// What separates the words of move text: blanks, move-number dots and the
+// marks of checks and comments on moves.
+static const char PGN_DELIMITERS[] = " \t.+#!?\r\n";
+enum { PGN_CARRY_SIZE = 32 };
+
+struct PGN_REPLAY {
+  PGN_CALLBACK callback;
+  void *data;
+  int depth;  // brace comment nesting
+};
+
+// Plays the words of a piece of move text; returns what pgn_load returns
+// when the game ends in it, or -1 when it goes on.
+static int replay_words(char *text, PGN_REPLAY *replay) {
+  for (char *word = text; *word;) {
+    word += strspn(word, PGN_DELIMITERS);
+    if (!*word) break;
+    size_t length = strcspn(word, PGN_DELIMITERS);
+    char *next = word + length;
+    if (*next) *next++ = 0;
+    if (strchr(word, '{')) replay->depth++;
+    if (strchr(word, '}')) {
+      // A stray closing brace does not open a comment that never ends.
+      if (replay->depth > 0) replay->depth--;
+    } else if (replay->depth == 0) {
+      char move[16];
+      if (length < sizeof move) {
+        strcpy(move, word);
+        if (input_move(move, INPUT_MOVE_TEST)) {
+          strcpy(move, word);
+          // Only a full game record refuses a legal move: the game ends.
+          if (!input_move(move, INPUT_MOVE_PLAY)) return 0;
+          if (replay->callback) {
+            int stop = replay->callback(replay->data, &pgn_game);
+            if (stop) return stop;
+          }
+          word = next;
+          continue;
+        }
+      }
+      if (is_result_word(word)) return 0;
+    }
+    word = next;
+  }
+  return -1;
+}
+
 int pgn_load(int number, PGN_CALLBACK callback, void *data) {
   if (pgn_database.count == 0 || !pgn_file) {
     print("No database loaded.\n");
@@ -199,36 +247,29 @@ int pgn_load(int number, PGN_CALLBACK callback, void *data) {
   if (file_seek(pgn_file, entry->offset) != 0) return 0;
   PGN_READER r;
   reader_start(&r, pgn_file);
-  int depth = 0;  // brace comment nesting
+  PGN_REPLAY replay = {callback, data, 0};
+  // A line longer than the reader's buffer comes in pieces, which may cut a
+  // word ("Nf3" into "N" and "f3"): the cut word is carried over and joined
+  // with the start of the next piece, so one-line move text replays as the
+  // file has it. A longer "word" than a carry holds is no move anyway.
+  char text[(int)PGN_LINE_SIZE + (int)PGN_CARRY_SIZE], carry[PGN_CARRY_SIZE] = "";
   while (reader_next(&r)) {
-    if (r.kind != PGN_MOVES) continue;
-    snprintf(cmd_input.line, sizeof cmd_input.line, "%s", r.line);
-    cmd_parse(" \t.+#!?\r\n");
-    for (int i = 0; i < cmd_input.arg_count; i++) {
-      const char *word = cmd_input.arg[i];
-      if (strchr(word, '{')) depth++;
-      if (strchr(word, '}')) {
-        // A stray closing brace does not open a comment that never ends.
-        if (depth > 0) depth--;
-        continue;
-      }
-      if (depth > 0) continue;
-      char text[16];
-      if (strlen(word) < sizeof text) {
-        strcpy(text, word);
-        if (input_move(text, INPUT_MOVE_TEST)) {
-          strcpy(text, word);
-          // Only a full game record refuses a legal move: the game ends.
-          if (!input_move(text, INPUT_MOVE_PLAY)) return 0;
-          if (callback) {
-            int stop = callback(data, &pgn_game);
-            if (stop) return stop;
-          }
-          continue;
-        }
-      }
-      if (is_result_word(word)) return 0;
+    if (r.kind != PGN_MOVES) {
+      carry[0] = 0;
+      continue;
     }
+    snprintf(text, sizeof text, "%s%s", carry, r.line);
+    carry[0] = 0;
+    if (r.line_is_cut) {
+      size_t length = strlen(text), start = length;
+      while (start > 0 && !strchr(PGN_DELIMITERS, text[start - 1])) start--;
+      if (length - start < sizeof carry) {
+        memcpy(carry, text + start, length - start + 1);
+        text[start] = 0;
+      }
+    }
+    int stop = replay_words(text, &replay);
+    if (stop >= 0) return stop;
   }
   return 0;
 }
@@ -283,12 +324,17 @@ static void append(char *line, size_t size, const char *text) {
   snprintf(line + len, size - len, "%s", text);
 }
 
+// The game is appended; when a write fails (a full disk) the file is cut
+// back to its old length, so that it holds no half game, and the failure
+// is reported.
 void pgn_save(const char *path) {
   FILE *file = fopen(path, "at");
   if (!file) {
     print("%s: file not found.\n", path);
     return;
   }
+  fseek(file, 0, SEEK_END);
+  const int64_t old_length = file_tell(file);
   // The tag holds the bare result token; the move text ends with the full
   // result string and its comment.
   const char *result = result_str[result_code()];
@@ -330,5 +376,12 @@ void pgn_save(const char *path) {
     }
   }
   fprintf(file, "%s%s\n\n", line, result);
-  fclose(file);
+  int failed = stream_failed(file);
+  int error = errno;
+  if (failed && old_length >= 0) truncate_file(file, old_length);
+  if (fclose(file) != 0 && !failed) {
+    failed = 1;
+    error = errno;
+  }
+  if (failed) print("%s: %s\n", path, strerror(error ? error : EIO));
 }

@@ -148,13 +148,18 @@ static int next_record(EPD_READER *r) {
 void test_epd(const char *path) {
   static EPD_READER r;
   if (!open_test_file(&r, path)) return;
-  int solved = 0;
+  int solved = 0, refused = 0;
   int64_t depth_sum = 0, time_sum = 0, squares_sum = 0;
   while (next_record(&r)) {
     // Entries of earlier positions age out; the setup below would reset
     // the age, so it is put back afterwards.
     int age = (search_age + 4) & 255;
-    initialize_board(r.fen);
+    // A refused position has said why; searching it would search the one
+    // before it and score that. It counts as not solved.
+    if (!initialize_board(r.fen)) {
+      refused++;
+      continue;
+    }
     search_age = age;
     generate_root_moves();
     parse_solutions(r.lines);
@@ -180,6 +185,7 @@ void test_epd(const char *path) {
   const int lines = r.lines;
   float f_lines = lines ? 1.0f / (float)lines : 0.0f;
   print("score=%i/%i %.1f%%\n", solved, lines, solved * 100 * f_lines);
+  if (refused) print("errors=%i (positions refused, not searched)\n", refused);
   print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * f_lines * 0.25,
         (int)(lines ? time_sum / lines : 0), squares_sum * 10000 * f_lines * 0.001);
   engine_state = ENGINE_IDLE;

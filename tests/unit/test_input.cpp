@@ -36,9 +36,11 @@ struct InputFixture : testing::Test {
     protocol = PROTOCOL_CONSOLE;
     capture = new PrintCapture;
     initialize_board(nullptr);
+    forget_buffered_input();
   }
   void TearDown() override {
     delete capture;
+    forget_buffered_input();
     input_stream = saved_input;
     stdin = saved_stdin;
     log_stream = saved_log;

@@ -221,6 +221,30 @@ TEST_F(Pgn, LongLinesLongTagsAndAnUnendingGame) {
   ASSERT_EQ(pgn_open("huge.pgn"), 1);
   PrintCapture capture;
   EXPECT_EQ(pgn_load(1, nullptr, nullptr), 0);
-  EXPECT_EQ(board.game_entry - board.game_history, GAME_HISTORY_SIZE);
+  EXPECT_EQ(board.game_entry - board.game_history, GAME_MOVES_LIMIT);
   EXPECT_EQ(capture.text(), "Game history full.\n");
+}
+
+// Move text on one line far longer than the reader's buffer replays exactly
+// as the same moves on short lines, wherever the buffer's end cuts a word.
+TEST_F(Pgn, OneLineMoveTextReplaysAsShortLines) {
+  std::string moves;
+  for (int i = 1; i <= 150; i++)
+    moves += std::to_string(i) + (i % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
+  moves += "1. e4 ";  // no number check: the replay plays it as White's move
+  std::string multi = moves;
+  for (size_t at = 60; (at = multi.find(' ', at)) != std::string::npos; at += 60) multi[at] = '\n';
+  write_file("multi.pgn", multi + "*\n");
+  ASSERT_EQ(pgn_open("multi.pgn"), 1);
+  pgn_load(1, nullptr, nullptr);
+  const std::string expected = history();
+  ASSERT_EQ(board.game_entry - board.game_history, 301);
+  // A longer comment in front moves every cut of the buffer by a character.
+  for (int shift = 0; shift < 8; shift++) {
+    SCOPED_TRACE(shift);
+    write_file("one.pgn", "{" + std::string(shift, 'c') + "} " + moves + "*\n");
+    ASSERT_EQ(pgn_open("one.pgn"), 1);
+    pgn_load(1, nullptr, nullptr);
+    EXPECT_EQ(history(), expected);
+  }
 }
