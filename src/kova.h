@@ -565,6 +565,10 @@ struct alignas(64) SMP_BLOCK {
   // Set by the master once it has seen the process die; nobody waits for
   // a dead process any more.
   volatile int dead;
+  // Counted up by the process as it works and as it waits: a count that
+  // stands still tells the master the process has stopped (see
+  // smp_check_workers).
+  volatile unsigned heartbeat;
 };
 
 // A search node shared by several processes. image holds the root position,
@@ -656,6 +660,8 @@ extern SMP_DATA *smp_data;
 // This process's own block (a private stand-in until the shared region
 // exists), where the node search counts its nodes.
 extern SMP_BLOCK *smp_self;
+// One beat of this process's heartbeat (see SMP_BLOCK).
+static inline void smp_beat() { smp_self->heartbeat = smp_self->heartbeat + 1; }
 
 // smp.cpp: worker processes, the shared region, messages and requests
 void *shared_alloc(uint64_t bytes);

@@ -194,7 +194,10 @@ epilogue:
   // result are handled here, before the master's poll.
   if (smp_self->message_count) handle_messages(&sb);
   if (smp_self->request == REQUEST_SPLIT) answer_split_request(sb);
-  if (board.process_id) goto dispatch;
+  if (board.process_id) {
+    smp_beat();
+    goto dispatch;
+  }
   if (smp_data->root_result_posted) return smp_take_root_result();
 #endif
   if (nodes_until_check > 0) {

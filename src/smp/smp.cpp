@@ -103,8 +103,39 @@ static void mark_dead(int process) {
         alive, alive == 1 ? "" : "es");
 }
 
+// A worker whose heartbeat has stood still this long has stopped (a
+// SIGSTOP, a debugger): it may hold a lock, a split point or an answer the
+// search waits for. Rather than wait for it without bound, the master ends
+// it and searches on without it, as after a death. A working or waiting
+// process counts many times a millisecond, and even a machine with every
+// core busy runs it far more often than this.
+enum { WORKER_SILENCE_MS = 1000 };
+
+static void end_silent_workers() {
+  static unsigned heard[MAX_PROCESSES];
+  static int heard_at[MAX_PROCESSES];
+  int now = get_time();
+  for (int j = 1; j < process_count; j++) {
+    SMP_BLOCK *b = &smp_block[j];
+    if (b->pid <= 0 || b->dead) continue;
+    unsigned beat = b->heartbeat;
+    if (beat != heard[j] || heard_at[j] == 0 || now - heard_at[j] < 0) {
+      heard[j] = beat;
+      heard_at[j] = now ? now : 1;
+      continue;
+    }
+    if (now - heard_at[j] < WORKER_SILENCE_MS) continue;
+    print("Search process %i (pid=%i) has not answered for %i ms; ending it.\n", j, b->pid,
+          now - heard_at[j]);
+    kill(b->pid, SIGKILL);
+    waitpid(b->pid, nullptr, 0);
+    heard_at[j] = 0;
+  }
+}
+
 int smp_check_workers() {
   if (board.process_id != 0 || !smp_block) return 0;
+  end_silent_workers();
   int died = 0;
   for (int j = 1; j < process_count; j++)
     if (smp_block[j].pid > 0 && !smp_block[j].dead && !smp_process_alive(j)) {
@@ -125,10 +156,12 @@ void smp_check_master() {
 // workers and a worker for its master.
 void smp_wait_check(unsigned *spins) {
   if ((++*spins & 0xFFFF) != 0) return;
-  if (board.process_id == 0)
+  if (board.process_id == 0) {
     smp_check_workers();
-  else
+  } else {
+    smp_beat();
     smp_check_master();
+  }
 }
 
 // Takes a lock held by nobody or by a process that has died. While the
@@ -481,7 +514,10 @@ static void worker_start_loop(int number) {
       exit(0);
     } else {
       cpu_pause();
-      if ((++spins & 0xFFFF) == 0) smp_check_master();
+      if ((++spins & 0xFFFF) == 0) {
+        smp_beat();
+        smp_check_master();
+      }
     }
   }
 }
