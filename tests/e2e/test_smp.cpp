@@ -277,6 +277,30 @@ TEST_F(Smp, AWorkerKilledInTheMiddleOfASearch) {
   EXPECT_TRUE(all_ended(workers));
 }
 
+TEST_F(Smp, AStoppedWorkerIsEndedAndTheSearchAnswers) {
+  // A worker stopped (as by a debugger or SIGSTOP) before the search would
+  // hold the master in its wait for it; the master ends it after a while
+  // without a heartbeat, and the search and the next one answer.
+  RunResult r = run({{list_workers("worker"), 0},
+                     {"!kill -STOP $(ps --ppid $PPID -o pid=,comm= | awk '$2 == \"kova\" "
+                      "{ print $1; exit }')",
+                      0},
+                     {"notation coord", 0},
+                     {"easy", 0},
+                     {"st 1", 0},
+                     {"go", 0},
+                     {"go", 0, "(kova)1... "},
+                     {"exit", 0, "(kova)2. "}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<int> workers = pids_tagged(r.out, "worker");
+  ASSERT_EQ(workers.size(), 3u) << r.out;
+  EXPECT_NE(r.out.find("Search process 1 (pid=" + std::to_string(workers[0]) +
+                       ") has not answered for "),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(all_ended(workers));
+}
+
 TEST_F(Smp, WorkersDoNotOutliveTheirMaster) {
   RunResult r = run({{list_workers("worker"), 0},
                      {"notation coord", 0},
