@@ -4,8 +4,10 @@
 Each session speaks one protocol (console, xboard or UCI) to a fresh
 process: commands with random and extreme arguments, FEN fragments, moves
 (legal-looking or not), searches started and interrupted, lines typed
-during searches. The session fails on a sanitizer report, a crash, a
-non-zero exit status, or a hang: a checkpoint ("ping" under xboard,
+during searches, lines that arrive in two parts, shell escapes under the
+interface protocols and devices given as files. The session fails on a
+sanitizer report, a crash, a non-zero exit status, a shell escape that ran
+under xboard or UCI, or a hang: a checkpoint ("ping" under xboard,
 "isready" under UCI, and the end of the program after "quit" or "exit")
 that gets no answer within the bound.
 
@@ -41,6 +43,21 @@ FENS = [
 NUMBERS = ["0", "1", "-1", "2", "7", "63", "64", "100", "999", "-2147483648",
            "2147483647", "2147483648", "99999999999999999999", "1e9", "0x10", "", "abc", "3.5"]
 SANE_BOUND = {"console": ["sd 3", "st 1"], "xboard": ["sd 3", "st 1"]}
+# Files that are no files: every reader of books, games and positions must
+# refuse them rather than read for ever or write into them.
+DEVICES = ["/dev/zero", "/dev/null", "/dev/full", "/dev/stdin", "/dev/urandom", "/tmp", "."]
+# A shell escape under an interface protocol must never run: the file it
+# would make shows it did.
+SHELL_MARK = "shell-ran"
+SHELL_ESCAPES = ["!touch " + SHELL_MARK, "!touch " + SHELL_MARK + "; echo bestmove a1a1",
+                 "!head -n1 > " + SHELL_MARK]
+
+
+def device_command(rng):
+    d = rng.choice(DEVICES)
+    return rng.choice(["bookl " + d, "open " + d, "test " + d + " 1", "setfen " + d + " 1",
+                       "save " + d, "bookc " + d + " b.bin 1 4 0", "bookc g.pgn " + d + " 1 4 0",
+                       "testeval " + d])
 
 
 def rand_square(rng):
@@ -93,7 +110,7 @@ def console_line(rng):
         rng.choice(["1M", "64K", "0", "1", "999999999999G", "x", "16M"]),
         "evalparam " + " ".join(number(rng) for _ in range(rng.randint(0, 3))),
         "# comment", "", "   ", "\t", "x" * rng.randint(1, 600),
-        "\"quoted arg", "go", "analyze", "exit",
+        "\"quoted arg", "go", "analyze", "exit", device_command(rng),
     ])
 
 
@@ -110,7 +127,7 @@ def xboard_line(rng):
         "st " + number(rng), "sd " + number(rng), "setboard " + fen_fragment(rng),
         "undo", "remove", "result " + rng.choice(["1-0 {x}", "0-1", "1/2-1/2 {draw}", "*", ""]),
         "analyze", ".", "exit", "bk", "hint", "protover " + rng.choice(["2", "3", "99999999999"]),
-        "ping " + number(rng), "x" * rng.randint(1, 1100),
+        "ping " + number(rng), "x" * rng.randint(1, 1100), rng.choice(SHELL_ESCAPES),
     ])
 
 
@@ -137,7 +154,8 @@ def uci_line(rng):
         "go " + " ".join(go_words), "go depth " + str(rng.randint(1, 5)),
         "go movetime " + str(rng.randint(1, 300)), "go infinite", "go ponder",
         "go wtime " + number(rng) + " btime " + number(rng), "uci",
-        "x" * rng.randint(1, 1100), "", rand_move(rng),
+        "x" * rng.randint(1, 1100), "", rand_move(rng), rng.choice(SHELL_ESCAPES),
+        "setoption name OwnBook value true", "setoption name BookFile value " + rng.choice(DEVICES),
     ])
 
 
@@ -168,10 +186,17 @@ class Engine:
                 into.append(line.decode("utf-8", "replace"))
                 self.lock.notify_all()
 
-    def send(self, line):
+    def send(self, line, split_at=None, pause=0.0):
+        """Writes the line; with split_at, in two writes with a pause
+        between them, as a slow interface or a network may deliver it."""
+        data = (line + "\n").encode()
+        parts = [data] if split_at is None else [data[:split_at], data[split_at:]]
         try:
-            self.proc.stdin.write((line + "\n").encode())
-            self.proc.stdin.flush()
+            for i, part in enumerate(parts):
+                if i:
+                    time.sleep(pause)
+                self.proc.stdin.write(part)
+                self.proc.stdin.flush()
             return True
         except (BrokenPipeError, OSError):
             return False
@@ -237,7 +262,11 @@ def run_session(program, protocol, seed, bound):
         analysing = False  # xboard's analysis set has no ping
         for line in lines:
             sent.append(line)
-            if not engine.send(line):
+            split = None
+            if line and rng.random() < 0.1:
+                split = rng.randint(0, len(line))
+                sent[-1] += "  <sent in two parts at %d>" % split
+            if not engine.send(line, split, rng.choice([0.01, 0.05, 0.3])):
                 break
             if line == "analyze":
                 analysing = True
@@ -272,6 +301,8 @@ def run_session(program, protocol, seed, bound):
         for t in engine.threads:
             t.join(5)
         err = "".join(engine.err)
+        if protocol != "console" and os.path.exists(os.path.join(workdir, SHELL_MARK)):
+            problems.append("a shell escape ran under %s" % protocol)
         if re.search(r"AddressSanitizer|LeakSanitizer|runtime error|UndefinedBehaviorSanitizer", err):
             problems.append("sanitizer report")
         expected = {0}

@@ -1140,6 +1140,10 @@ enum { FILE_MISSING, FILE_REGULAR, FILE_OTHER };
 int file_kind(const char *path, int64_t *size);  // size may be null
 int open_file_kind(FILE *f, int64_t *size);
 int same_file(const char *a, const char *b);  // both exist and are one file
+// Opens a file of games, positions or results, which must be a regular file:
+// a device or a pipe (/dev/zero) would be read for ever. Anything else is
+// refused with a message (refused set); null too when fopen fails.
+FILE *open_regular_file(const char *path, const char *mode, int *refused);
 // Flushes f; 1 when a write to it has failed.
 int stream_failed(FILE *f);
 // A new temporary file beside path (its name into temp), for a write that

@@ -162,9 +162,10 @@ int parse_line(char *line, TUNE_POSITION *p) {
 // Reads the positions of a file; with quiet_only, keeps only the quiet
 // ones. Returns 0 when the file cannot be read.
 int read_positions(const char *path, TUNE_SET *set, int quiet_only) {
-  FILE *f = fopen(path, "r");
+  int refused;
+  FILE *f = open_regular_file(path, "r", &refused);
   if (!f) {
-    print("%s: file not found.\n", path);
+    if (!refused) print("%s: file not found.\n", path);
     return 0;
   }
   int capacity = 1024, unreadable = 0, noisy = 0;

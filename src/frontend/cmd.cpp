@@ -82,10 +82,11 @@ void cmd_parse(const char *delimiters) {
   split_work(delimiters);
 }
 
-// The console and its analysis mode are the protocols of a person; every
-// other one is spoken by a program.
+// The console, its analysis mode and the debug mode are the protocols of a
+// person; every other one is spoken by a program.
 int shell_escape_allowed() {
-  return protocol == PROTOCOL_CONSOLE || protocol == PROTOCOL_ANALYZE;
+  return protocol == PROTOCOL_CONSOLE || protocol == PROTOCOL_ANALYZE ||
+         protocol == PROTOCOL_DEBUG;
 }
 
 int line_ends_search_without_move(const char *line) {

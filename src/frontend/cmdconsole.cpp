@@ -29,9 +29,10 @@ void cmd_setfen() {
   }
   const char *name = cmd_input.arg[1];
   int number = read_int(cmd_input.arg[2], 0, INT_MAX);
-  FILE *file = fopen(name, "r");
+  int refused;
+  FILE *file = open_regular_file(name, "r", &refused);
   if (!file) {
-    perror(name);
+    if (!refused) perror(name);
     return;
   }
   char text[CMD_LINE_SIZE];

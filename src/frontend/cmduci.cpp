@@ -56,22 +56,39 @@ static void split_words(char *text, char **words, int *count) {
     words[(*count)++] = p;
 }
 
+// A position to go back to when a "position" command is refused: the
+// board with its game, and the game state kept beside it.
+struct SAVED_POSITION {
+  BOARD board;
+  int game_over, game_result, search_age;
+};
+
+static void save_position(SAVED_POSITION *p) {
+  p->board = board;
+  p->game_over = game_over;
+  p->game_result = game_result;
+  p->search_age = search_age;
+}
+
+static void restore_position(const SAVED_POSITION *p) {
+  board = p->board;
+  game_over = p->game_over;
+  game_result = p->game_result;
+  search_age = p->search_age;
+}
+
 // Sets up a FEN position. A string the board set-up refuses leaves the
 // position as it was before and is answered with an "info string" line,
 // since the interface would not understand a console message.
 static int setup_fen(const char *fen) {
-  static BOARD saved;
-  saved = board;
-  const int saved_game_over = game_over, saved_game_result = game_result, saved_age = search_age;
+  static SAVED_POSITION saved;
+  save_position(&saved);
   char message[256];
   print_capture(message, sizeof message);
   initialize_board(fen);  // prints only when it refuses the string
   print_capture(nullptr, 0);
   if (!message[0]) return 1;
-  board = saved;
-  game_over = saved_game_over;
-  game_result = saved_game_result;
-  search_age = saved_age;
+  restore_position(&saved);
   size_t length = strlen(message);
   while (length && (message[length - 1] == '\n' || message[length - 1] == '\r'))
     message[--length] = 0;
@@ -85,23 +102,16 @@ static int setup_fen(const char *fen) {
 // not fit in the game history: a position cut short of the interface's
 // would have the other side to move, and a bestmove for the wrong side
 // follows.
-static BOARD position_before;
-static int game_over_before, game_result_before, age_before;
+static SAVED_POSITION position_before;
 
 static void refuse_position() {
-  board = position_before;
-  game_over = game_over_before;
-  game_result = game_result_before;
-  search_age = age_before;
+  restore_position(&position_before);
   print("info string Game history full: the game has more than %i plies; the previous "
         "position is kept.\n", (int)GAME_MOVES_LIMIT);
 }
 
 void cmd_position() {
-  position_before = board;
-  game_over_before = game_over;
-  game_result_before = game_result;
-  age_before = search_age;
+  save_position(&position_before);
   static char *words[POSITION_WORDS];
   static char rest[POSITION_TEXT_SIZE];
   int argc = 0;

@@ -8,21 +8,24 @@
 // same search then says stop too. init_stats clears it.
 int search_stopped = 0;
 
-// A search that only a line of input can end: with the input gone it stops,
-// so that its move is reported before the program ends. A search with its
-// own end (the clock, a depth, a test position) runs to it first.
-// (The tuner's searches are its own: it looks for the end between rounds.)
-static int waits_for_input() {
-  if (protocol == PROTOCOL_TUNE) return 0;
-  return engine_state == ENGINE_INFINITE || engine_state == ENGINE_PONDERING ||
-         engine_state == ENGINE_ANALYZING;
+// With the input gone nobody can stop a search any more, and nobody waits
+// for its end but to read the answer: a search that only a line could end
+// (infinite, pondering, analysing) or one on the clock stops, so that its
+// move is reported at once and the program ends. A search with a depth or
+// node limit (a script's "go depth 14") and the runs of a test suite go on
+// to their end, since the answer they give is what was asked for. The
+// tuner's searches are its own: it looks for the end between rounds.
+static int ends_with_the_input() {
+  if (protocol == PROTOCOL_TUNE || engine_state == ENGINE_TESTING) return 0;
+  if (engine_state == ENGINE_THINKING) return !max_depth && !max_nodes;
+  return 1;
 }
 
 int stop_search() {
   // A line read earlier in this search still waits for the main loop.
   if (input_buffer[0]) return 1;
   if (search_stopped || time_is_up()) return 1;
-  if (!input_available()) return input_ended() && waits_for_input();
+  if (!input_available()) return input_ended() && ends_with_the_input();
 
   // Take the board back to the game position: the root, and while pondering
   // also before the predicted move. The moves taken back are kept apart:

@@ -32,6 +32,16 @@ int open_file_kind(FILE *f, int64_t *size) {
   return S_ISREG(st.st_mode) ? FILE_REGULAR : FILE_OTHER;
 }
 
+FILE *open_regular_file(const char *path, const char *mode, int *refused) {
+  *refused = 0;
+  FILE *f = fopen(path, mode);
+  if (!f || open_file_kind(f, nullptr) == FILE_REGULAR) return f;
+  fclose(f);
+  print("%s: not a regular file.\n", path);
+  *refused = 1;
+  return nullptr;
+}
+
 int same_file(const char *a, const char *b) {
 #ifdef _WIN32
   // No inode numbers to compare: the full path names decide.

@@ -128,9 +128,12 @@ static int file_seek(FILE *f, int64_t offset) {
 
 int pgn_open(const char *path) {
   if (pgn_file) fclose(pgn_file);
-  pgn_file = fopen(path, "rb");
+  // The index is made in one pass and games are read by their offsets:
+  // only a regular file can be read so.
+  int refused;
+  pgn_file = open_regular_file(path, "rb", &refused);
   if (!pgn_file) {
-    print("%s: file not found.\n", path);
+    if (!refused) print("%s: file not found.\n", path);
     return -1;
   }
   PGN_READER r;

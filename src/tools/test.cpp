@@ -120,9 +120,10 @@ struct EPD_READER {
 // Opens a file of test positions and puts the engine in the testing state;
 // a file that cannot be opened is reported and gives 0.
 static int open_test_file(EPD_READER *r, const char *path) {
-  r->f = fopen(path, "rt");
+  int refused;
+  r->f = open_regular_file(path, "rt", &refused);
   if (!r->f) {
-    perror(path);
+    if (!refused) perror(path);
     return 0;
   }
   r->id[0] = 0;

@@ -15,13 +15,12 @@
 
 namespace {
 
-struct Hostile : ProgramTest {
-  // Devices, a shell wrapper and file size limits exist only for the
-  // programs that run on this system.
-  void skip_windows() {
-    if (windows()) GTEST_SKIP() << "POSIX devices and file size limits";
-  }
-};
+struct Hostile : ProgramTest {};
+
+// Devices, a shell wrapper and file size limits exist only for the programs
+// that run on this system.
+#define SKIP_WINDOWS() \
+  if (windows()) GTEST_SKIP() << "POSIX devices and file size limits"
 
 size_t npos = std::string::npos;
 
@@ -186,7 +185,7 @@ TEST_P(Hostile, RefusedEpdPositionsAreNotScored) {
 }
 
 TEST_P(Hostile, DevicesAreNoBooks) {
-  skip_windows();
+  SKIP_WINDOWS();
   RunResult r = run({{"uci", 0},
                      {"setoption name OwnBook value true", 0},
                      {"setoption name BookFile value /dev/zero", 0},
@@ -215,7 +214,7 @@ std::string many_games() {
 }
 
 TEST_P(Hostile, BookCreationNeverDestroysItsFiles) {
-  skip_windows();
+  SKIP_WINDOWS();
   const std::string old_book(64, 'B');
   dir.write("my.bin", old_book);
   dir.write("g.pgn", many_games());
@@ -233,7 +232,7 @@ TEST_P(Hostile, BookCreationNeverDestroysItsFiles) {
 }
 
 TEST_P(Hostile, FullDiskLeavesBooksAndGamesAsTheyWere) {
-  skip_windows();
+  SKIP_WINDOWS();
   // Files may hold 4 KB here: the book of about 6 KB does not fit, nor a
   // game appended to a file of 4050 bytes.
   dir.write("full-disk.sh", "#!/bin/sh\ntrap '' XFSZ\nulimit -f 8\nexec '" +

@@ -191,16 +191,21 @@ TEST_F(Book, RootSearchPlaysTheBookMove) {
 
 TEST_F(Book, MissingFilesAndAnImpossibleBuffer) {
   PrintCapture capture;
+  // The games are read before the book is written: a missing input says
+  // so, and an output that cannot be made is found only when it is due.
   book_update("games.pgn", "no/such/dir/book.bin", 1, 1, 0);
   book_update("no-such.pgn", "test.bin", 1, 1, 0);
   write_file("none.pgn", "\n");
   book_update("none.pgn", "test.bin", 1, 1, 0);
   write_file("one.pgn", "1. e4 1-0\n");
   book_update("one.pgn", "test.bin", 1, 0, 0);
+  book_update("one.pgn", "no/such/dir/book.bin", 1, 1, 0);
   EXPECT_EQ(capture.text(),
-            "no/such/dir/book.bin: file not found.\n"
+            "games.pgn: file not found.\n"
             "no-such.pgn: file not found.\n"
             "0 games loaded.\nnone.pgn: no games found.\n"
             "1 games loaded.\nAllocating book buffer of 0 positions...\n"
-            "Failed to allocate book_buffer.\n");
+            "Failed to allocate book_buffer.\n"
+            "1 games loaded.\nAllocating book buffer of 1 positions...\n"
+            "Dumping positions to book... no/such/dir/book.bin: No such file or directory\n");
 }

@@ -174,6 +174,15 @@ TEST_F(Dispatch, ShellEscapeRunsTheRestOfTheLine) {
   fclose(f);
   EXPECT_STREQ(text, "shell says hi\n");
   EXPECT_EQ(runs, 0);
+  // Under the protocols of other programs the line is refused.
+  for (int p : {PROTOCOL_XBOARD, PROTOCOL_UCI, PROTOCOL_XBOARD_ANALYZE, PROTOCOL_TUNE}) {
+    protocol = p;
+    remove("shell_out.txt");
+    PrintCapture capture;
+    EXPECT_EQ(run("!echo ran > shell_out.txt"), 1);
+    EXPECT_EQ(fopen("shell_out.txt", "r"), nullptr) << p;
+    EXPECT_NE(capture.text().find("refused"), std::string::npos) << p;
+  }
 }
 
 TEST_F(Dispatch, CmdParseSplitsTheLineAgain) {
