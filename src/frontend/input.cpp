@@ -34,32 +34,21 @@ static void end_command_file() {
 // have arrived into it without waiting, and reports input only once a whole
 // line is there. A line that arrives in parts ("isr", later "eady") must not
 // hold the search inside a read until the rest comes. The buffer belongs to
-// the stream it was filled from; a new stream starts it empty.
+// the stream it was filled from; a new stream starts it empty. The bytes
+// not yet taken are data[head] up to data[end].
 static struct {
   FILE *stream;
   char data[4 * CMD_LINE_SIZE];
-  int length;
+  int head, end;
   int ended;  // the descriptor has reported its end
-} pending = {nullptr, {0}, 0, 0};
+} pending = {nullptr, {0}, 0, 0, 0};
 
 static void bind_pending() {
   if (pending.stream == input_stream) return;
   pending.stream = input_stream;
-  pending.length = 0;
+  pending.head = pending.end = 0;
   pending.ended = 0;
 }
-#endif
-
-void forget_buffered_input() {
-#ifndef _WIN32
-  pending.stream = nullptr;
-  pending.length = 0;
-  pending.ended = 0;
-#endif
-  line_continues = nullptr;
-}
-
-#ifndef _WIN32
 
 static int descriptor_readable(int fd) {
   fd_set readable;
@@ -73,15 +62,20 @@ static int descriptor_readable(int fd) {
 // when the poll says bytes (or the end) are there, so it never blocks.
 static void fill_pending(int wait) {
   bind_pending();
-  if (pending.length == (int)sizeof pending.data) return;
+  if (pending.head > 0) {
+    memmove(pending.data, pending.data + pending.head, (size_t)(pending.end - pending.head));
+    pending.end -= pending.head;
+    pending.head = 0;
+  }
+  if (pending.end == (int)sizeof pending.data) return;
   int fd = fileno(input_stream);
   if (!wait && !descriptor_readable(fd)) return;
   ssize_t n;
   do {
-    n = read(fd, pending.data + pending.length, sizeof pending.data - (size_t)pending.length);
+    n = read(fd, pending.data + pending.end, sizeof pending.data - (size_t)pending.end);
   } while (n < 0 && errno == EINTR);
   if (n > 0) {
-    pending.length += (int)n;
+    pending.end += (int)n;
     pending.ended = 0;
   } else {
     pending.ended = 1;  // the end, or an error that reading cannot get past
@@ -93,28 +87,34 @@ static int pending_getc() {
   bind_pending();
   // An end seen earlier is asked about again: a read at the end returns at
   // once, and the stream may have been replaced by one at the same address.
-  while (pending.length == 0) {
+  while (pending.head == pending.end) {
     fill_pending(1);
-    if (pending.length == 0 && pending.ended) return EOF;
+    if (pending.head == pending.end && pending.ended) return EOF;
   }
-  int c = (unsigned char)pending.data[0];
-  pending.length--;
-  memmove(pending.data, pending.data + 1, (size_t)pending.length);
-  return c;
+  return (unsigned char)pending.data[pending.head++];
 }
 
 // A piece for read_line is waiting: a whole line, a part as long as a
 // piece can be, or the last characters before the end.
 static int pending_piece_waiting() {
-  int start = 0;
+  const char *first = pending.data + pending.head;
+  int length = pending.end - pending.head;
   // The newline that ends a line which exactly filled the last piece is no
   // line of its own: what counts is what follows it.
-  if (line_continues == input_stream && pending.length > 0 && pending.data[0] == '\n') start = 1;
-  if (memchr(pending.data + start, '\n', (size_t)(pending.length - start))) return 1;
-  if (pending.length - start >= CMD_LINE_SIZE - 1) return 1;
-  return pending.ended && pending.length > start;
+  if (line_continues == input_stream && length > 0 && first[0] == '\n') first++, length--;
+  if (memchr(first, '\n', (size_t)length)) return 1;
+  return length >= CMD_LINE_SIZE - 1 || (pending.ended && length > 0);
 }
 #endif
+
+void forget_buffered_input() {
+#ifndef _WIN32
+  pending.stream = nullptr;
+  pending.head = pending.end = 0;
+  pending.ended = 0;
+#endif
+  line_continues = nullptr;
+}
 
 // The next character of the stream lines are read from.
 static int next_char() {
@@ -272,6 +272,6 @@ int input_available() {
 int input_ended() {
   if (source) return 0;
   fill_pending(0);
-  return pending.ended && pending.length == 0;
+  return pending.ended && pending.head == pending.end;
 }
 #endif

@@ -193,7 +193,7 @@ TEST_F(Book, MissingFilesAndAnImpossibleBuffer) {
   PrintCapture capture;
   // The games are read before the book is written: a missing input says
   // so, and an output that cannot be made is found only when it is due.
-  book_update("games.pgn", "no/such/dir/book.bin", 1, 1, 0);
+  book_update("no-games.pgn", "no/such/dir/book.bin", 1, 1, 0);
   book_update("no-such.pgn", "test.bin", 1, 1, 0);
   write_file("none.pgn", "\n");
   book_update("none.pgn", "test.bin", 1, 1, 0);
@@ -201,7 +201,7 @@ TEST_F(Book, MissingFilesAndAnImpossibleBuffer) {
   book_update("one.pgn", "test.bin", 1, 0, 0);
   book_update("one.pgn", "no/such/dir/book.bin", 1, 1, 0);
   EXPECT_EQ(capture.text(),
-            "games.pgn: file not found.\n"
+            "no-games.pgn: file not found.\n"
             "no-such.pgn: file not found.\n"
             "0 games loaded.\nnone.pgn: no games found.\n"
             "1 games loaded.\nAllocating book buffer of 0 positions...\n"

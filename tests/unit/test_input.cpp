@@ -182,22 +182,33 @@ TEST_F(InputFixture, PollingSeesWaitingInputOnly) {
   input_stream = reader;
   source = 0;
   EXPECT_EQ(input_available(), 0);
-  ASSERT_EQ(write(fds[1], "go\n", 3), 3);
+  // Part of a line is no input yet: read_line would wait for the rest.
+  ASSERT_EQ(write(fds[1], "g", 1), 1);
+  EXPECT_EQ(input_available(), 0);
+  ASSERT_EQ(write(fds[1], "o\n", 2), 2);
   EXPECT_NE(input_available(), 0);
+  EXPECT_EQ(input_ended(), 0);
   // A command file's waiting line is reported to a pondering search, not to
   // a search for the engine's own move, which finishes first.
+  input_stream = file_with("force\n");
   source = 1;
   engine_state = ENGINE_PONDERING;
   EXPECT_NE(input_available(), 0);
   engine_state = ENGINE_THINKING;
   EXPECT_EQ(input_available(), 0);
   engine_state = ENGINE_IDLE;
+  fclose(input_stream);
+  input_stream = reader;
   source = 0;
+  // The line standard input sent meanwhile is still there.
   char line[64];
   read_line(line, sizeof line);
   EXPECT_STREQ(line, "go");
   EXPECT_EQ(input_available(), 0);
+  // The end of the input is no line, but it is told.
   close(fds[1]);
+  EXPECT_EQ(input_available(), 0);
+  EXPECT_NE(input_ended(), 0);
   fclose(reader);
 }
 
