@@ -1098,7 +1098,20 @@ void cmd_post();
 void cmd_nopost();
 void cmd_omin();
 void cmd_bench();
-void bench();
+// The benchmark's total node count and its elapsed milliseconds.
+struct BENCH_RESULT {
+  uint64_t nodes;
+  int elapsed_ms;
+};
+BENCH_RESULT bench();
+uint64_t bench_nodes_per_second(const BENCH_RESULT &result);
+
+// cmdline.cpp: the program's arguments. No argument starts the engine;
+// "bench" runs the benchmark and exits; "--help" and "--version" print and
+// exit; anything else is refused with the usage and exit status 2.
+enum { RUN_ENGINE = 0, RUN_BENCH = 1 };
+int read_command_line(int argc, char **argv);
+void run_command_line_bench();
 
 // ---------------------------------------------------------------------------
 // Game records and tools (src/tools)
