@@ -1210,4 +1210,7 @@ extern PROBE_EGBB probe_egbb;
 extern int egbb_load_type;
 extern const int egbb_piece_code[12];  // colour * 6 + piece type
 int LoadEgbbLibrary(const char *path, int cache_size);
+// The directory start-up loads the bitbases from ("egbb/" or, when that
+// holds no library, an installed Kova's lib/kova/egbb/).
+const char *egbb_directory();
 int probe_bitbases(VALUE *score);
