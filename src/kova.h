@@ -1172,6 +1172,34 @@ void book_load(const char *path);
 int book_probe();
 int book_pgn_func(void *descriptor, PGN_GAME *game);
 
+// polyglot.cpp: Polyglot opening books (sorted 16-byte big-endian entries),
+// chosen by "bookl" and BookFile for a name ending in ".bin"
+enum { POLYGLOT_RANDOM_COUNT = 781, POLYGLOT_ENTRY_SIZE = 16 };
+struct POLYGLOT_ENTRY {
+  HASHKEY key;
+  uint16_t move;
+  uint16_t weight;
+  uint32_t learn;
+};
+// A legal move of the position that the book holds, with its weight.
+struct POLYGLOT_MOVE {
+  MOVE move;
+  int weight;
+};
+extern const HASHKEY polyglot_random[POLYGLOT_RANDOM_COUNT];
+HASHKEY polyglot_key();
+unsigned polyglot_move_code(MOVE m);
+int polyglot_book_name(const char *path);
+// Loads the book; a file that is missing, not regular, empty, of another
+// size or not a sorted Polyglot book is refused with a message, and the
+// book in use before stays. Returns 1 when loaded.
+int polyglot_load(const char *path);
+void polyglot_close();
+int polyglot_loaded();
+// The book's legal moves of the position in file order (at most limit).
+int polyglot_book_moves(POLYGLOT_MOVE *moves, int limit);
+int polyglot_probe();
+
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip
 enum { SOLUTION_LIST_SIZE = 256 };
 extern int test_type;  // 0 "bm", 1 "am"

@@ -53,7 +53,7 @@ COMMAND def_commands[] = {
     {0, "analyze", "enter analysis mode", CMD_IDLE, cmd_analyze},
     {0, "bench", "benchmark chess search speed", CMD_IDLE, cmd_bench},
     {0, "bookc", "create a book from a pgn file", CMD_IDLE, cmd_bookc},
-    {0, "bookl", "load an opening book (Kova native format)", CMD_ANYTIME, cmd_bookl},
+    {0, "bookl", "load an opening book (Polyglot .bin or Kova format)", CMD_ANYTIME, cmd_bookl},
     {0, "bookp", "probe the current position in the opening book for a move", CMD_IDLE, cmd_bookp},
     {0, "display", "display the current board position", CMD_ANYTIME, cmd_display},
     {0, "divide", "display perft counts to depth - 1 for each root move", CMD_IDLE, cmd_divide},
