@@ -507,6 +507,30 @@ void prepare_root_moves();
 int multipv_count();  // lines this search finds (1 unless several were asked for)
 VALUE multipv_iteration(int iteration);
 int multipv_report(int depth, int force);
+int multipv_last_lines(MOVE *moves, VALUE *scores, int limit);
+void multipv_play_line(MOVE move);
+
+// level.cpp: levels below full strength (UCI_LimitStrength and UCI_Elo, the
+// "strength" command): a depth budget and a choice among the best root
+// lines within a margin of the best score.
+enum { LEVEL_ELO_MIN = 1000, LEVEL_ELO_MAX = 2200, LEVEL_LINES = 4 };
+struct LEVEL {
+  int depth;   // plies; 0 at full strength
+  int margin;  // centipawns below the best score a move may lose
+};
+// A move the level may play, with its score and its weight in the choice.
+struct LEVEL_LINE {
+  MOVE move;
+  VALUE score;
+  int weight;
+};
+extern int level_elo;  // 0: full strength
+LEVEL level_for(int elo);
+int set_level(int elo);  // 0 for full strength; 0 returned for an Elo out of range
+void level_begin_search();
+int level_last_iteration(int depth);
+int level_candidates(LEVEL_LINE *out, int limit);
+void level_end_search();
 
 // hashfull.cpp
 int hash_full_permille();  // share of the main table in use, in permille, from a sample
@@ -1037,6 +1061,7 @@ void console_block_end();
 void uci_announce_options();
 void cmd_setoption();
 void cmd_memory();
+void cmd_strength();
 void cmd_cores();
 
 // time.cpp

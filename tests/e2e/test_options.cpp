@@ -120,6 +120,8 @@ TEST_P(Options, UciAnnouncesItsOptionsBeforeUciok) {
                        "option name OwnBook type check default false\n"
                        "option name BookFile type string default <empty>\n"
                        "option name Clear Hash type button\n"
+                       "option name UCI_LimitStrength type check default false\n"
+                       "option name UCI_Elo type spin default 2200 min 1000 max 2200\n"
                        "uciok\n"),
             npos)
       << r.out;
