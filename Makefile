@@ -1,17 +1,47 @@
 # Thin wrapper over CMake. `make` builds both programs, `make run` starts the
-# console engine, `make test` builds and runs every test.
+# console engine, `make test` builds and runs every test, `make install`
+# installs them (PREFIX, DESTDIR).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build
+.PHONY: all build exe run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall
 
+# The distributed testers' convention: `make EXE=path [CXX=...] [CXXFLAGS=...]`
+# builds the single-process program at path with the compiler alone (no
+# CMake needed); without EXE, `make` builds everything through CMake.
+ifdef EXE
+all: exe
+else
 all: build
+endif
+
+# A compiler or flags given to make are handed to CMake (and a build
+# directory configured before is configured again with them).
+CMAKE_CONFIG = -DCMAKE_BUILD_TYPE=Release
+ifneq ($(filter command line environment,$(origin CXX)),)
+CMAKE_CONFIG += -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+ifneq ($(origin CXXFLAGS),undefined)
+CMAKE_CONFIG += "-DCMAKE_CXX_FLAGS=$(CXXFLAGS)"
+endif
 
 $(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) $(CMAKE_CONFIG)
 
 build: $(BUILD)/Makefile
+ifneq ($(filter command line environment,$(origin CXX) $(origin CXXFLAGS)),)
+	cmake -S . -B $(BUILD) $(CMAKE_CONFIG)
+endif
 	cmake --build $(BUILD) -j $(JOBS)
+
+# kova-single in one compiler run: the sources of every subsystem but the
+# parallel search. CXXFLAGS replaces the optimisation flags.
+EXE_SOURCES = $(wildcard src/board/*.cpp src/search/*.cpp src/eval/*.cpp src/frontend/*.cpp \
+  src/tools/*.cpp src/probe/*.cpp)
+EXE_CXXFLAGS = $(if $(filter undefined,$(origin CXXFLAGS)),-O2 -flto=auto,$(CXXFLAGS))
+exe:
+	$(CXX) -std=c++20 -Wall -Wextra -DNDEBUG -DKOVA_SINGLE -Isrc $(EXE_CXXFLAGS) \
+	  -o $(EXE) $(EXE_SOURCES) $(LDFLAGS) -ldl
 
 # The engine looks for egbb/ in the directory it starts in: run it from
 # here after `make bitbases` to play with the endgame bitbases.
@@ -144,6 +174,45 @@ profile-build:
 # Apply the source style (.clang-format) to every source and test file.
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Installation: both programs, the bitbase generator (as kova-egbbgen) and
+# probing library, the tuned parameters and the manual page kova(6). An
+# installed Kova looks for its bitbases in egbb/ below the working directory
+# first, then in lib/kova/egbb/ beside its bin/ (PREFIX/lib/kova/egbb), where
+# `make install-bitbases` (or `kova-egbbgen -o PREFIX/lib/kova/egbb`)
+# generates the tables.
+PREFIX ?= /usr/local
+BINDIR = $(PREFIX)/bin
+EGBBDIR = $(PREFIX)/lib/kova/egbb
+DATADIR = $(PREFIX)/share/kova
+MAN6DIR = $(PREFIX)/share/man/man6
+install: build
+	$(MAKE) install-files
+
+# The files of a finished build, installed without building.
+install-files:
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(EGBBDIR) $(DESTDIR)$(DATADIR) $(DESTDIR)$(MAN6DIR)
+	install -m 755 $(BUILD)/kova $(BUILD)/kova-single $(DESTDIR)$(BINDIR)/
+	install -m 755 $(BUILD)/bitbases/egbbgen $(DESTDIR)$(BINDIR)/kova-egbbgen
+	install -m 644 $(BUILD)/bitbases/egbbso.so $(DESTDIR)$(EGBBDIR)/egbbso.so
+	install -m 644 params/tuned.txt $(DESTDIR)$(DATADIR)/tuned.txt
+	install -m 644 doc/kova.6 $(DESTDIR)$(MAN6DIR)/kova.6
+	for page in kova-single kova-egbbgen; do \
+	  echo '.so man6/kova.6' > $(DESTDIR)$(MAN6DIR)/$$page.6 && chmod 644 $(DESTDIR)$(MAN6DIR)/$$page.6; \
+	done
+
+# Every 3- and 4-man table, generated into the installed directory.
+install-bitbases: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target egbbgen
+	install -d $(DESTDIR)$(EGBBDIR)
+	$(BUILD)/bitbases/egbbgen -j $(JOBS) -o $(DESTDIR)$(EGBBDIR)
+
+uninstall:
+	rm -f $(DESTDIR)$(BINDIR)/kova $(DESTDIR)$(BINDIR)/kova-single $(DESTDIR)$(BINDIR)/kova-egbbgen
+	rm -f $(DESTDIR)$(EGBBDIR)/egbbso.so $(DESTDIR)$(EGBBDIR)/*.kbb
+	rm -f $(DESTDIR)$(DATADIR)/tuned.txt
+	rm -f $(DESTDIR)$(MAN6DIR)/kova.6 $(DESTDIR)$(MAN6DIR)/kova-single.6 $(DESTDIR)$(MAN6DIR)/kova-egbbgen.6
+	rmdir $(DESTDIR)$(EGBBDIR) $(DESTDIR)$(PREFIX)/lib/kova $(DESTDIR)$(DATADIR) 2>/dev/null || true
 
 clean:
 	rm -rf $(BUILD) build-asan build-windows build-fuzz build-pgo

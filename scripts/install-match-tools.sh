@@ -3,14 +3,15 @@
 # referees the games), fairymax (the opponent), polyglot (the UCI-to-xboard
 # adapter), Xvfb (a virtual display for xboard) and pgn-extract (an outside
 # PGN reader that checks the game files Kova writes and replays games for
-# the tuning scripts), phalanx and gnuchess (stronger opponents) and
+# the tuning scripts), phalanx, gnuchess, hoichess and sjeng (the other
+# opponents, also of the level calibration) and
 # stockfish (the analyser of the evaluation audit, the self-play and the
 # reference scores of the tuning data).
 # Debian or Ubuntu only.
 # The package list is refreshed once, and only missing packages are installed.
 set -eu
 
-packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx gnuchess stockfish"
+packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx gnuchess hoichess sjeng stockfish"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -9,7 +9,7 @@
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
 #       opponent
 #
-# opponent: phalanx, gnuchess, fairymax, or kova (the same program a second
+# opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, or kova (the same program a second
 # time; with -2 it starts with its own Kova.ini, for example a parameter
 # file, against the first engine's -1). Defaults: build/kova-single, 100
 # games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
@@ -42,7 +42,7 @@ while getopts e:1:2:g:t:i:j:o: option; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 1 ] || die "name one opponent: phalanx, gnuchess, fairymax or kova"
+[ $# -eq 1 ] || die "name one opponent: phalanx, gnuchess, fairymax, hoichess, sjeng or kova"
 opponent_name=$1
 [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
@@ -58,6 +58,8 @@ case $opponent_name in
   gnuchess) second="polyglot -noini -ec \"gnuchess -u\"" sn="GNU Chess" reuse=-xreuse2
     need_tools polyglot gnuchess ;;
   fairymax) second="fairymax" sn=Fairymax ;;
+  hoichess) second="hoichess -x" sn=HoiChess ;;
+  sjeng) second="sjeng" sn=Sjeng ;;
   kova) second="$engine" sn=Kova-2 ;;
   *) die "unknown opponent $opponent_name" ;;
 esac

@@ -512,6 +512,30 @@ void prepare_root_moves();
 int multipv_count();  // lines this search finds (1 unless several were asked for)
 VALUE multipv_iteration(int iteration);
 int multipv_report(int depth, int force);
+int multipv_last_lines(MOVE *moves, VALUE *scores, int limit);
+void multipv_play_line(MOVE move);
+
+// level.cpp: levels below full strength (UCI_LimitStrength and UCI_Elo, the
+// "strength" command): a depth budget and a choice among the best root
+// lines within a margin of the best score.
+enum { LEVEL_ELO_MIN = 1000, LEVEL_ELO_MAX = 2200, LEVEL_LINES = 4 };
+struct LEVEL {
+  int depth;   // plies; 0 at full strength
+  int margin;  // centipawns below the best score a move may lose
+};
+// A move the level may play, with its score and its weight in the choice.
+struct LEVEL_LINE {
+  MOVE move;
+  VALUE score;
+  int weight;
+};
+extern int level_elo;  // 0: full strength
+LEVEL level_for(int elo);
+int set_level(int elo);  // 0 for full strength; 0 returned for an Elo out of range
+void level_begin_search();
+int level_last_iteration(int depth);
+int level_candidates(LEVEL_LINE *out, int limit);
+void level_end_search();
 
 // hashfull.cpp
 int hash_full_permille();  // share of the main table in use, in permille, from a sample
@@ -1067,6 +1091,7 @@ void console_block_end();
 void uci_announce_options();
 void cmd_setoption();
 void cmd_memory();
+void cmd_strength();
 void cmd_cores();
 
 // time.cpp
@@ -1128,7 +1153,20 @@ void cmd_post();
 void cmd_nopost();
 void cmd_omin();
 void cmd_bench();
-void bench();
+// The benchmark's total node count and its elapsed milliseconds.
+struct BENCH_RESULT {
+  uint64_t nodes;
+  int elapsed_ms;
+};
+BENCH_RESULT bench();
+uint64_t bench_nodes_per_second(const BENCH_RESULT &result);
+
+// cmdline.cpp: the program's arguments. No argument starts the engine;
+// "bench" runs the benchmark and exits; "--help" and "--version" print and
+// exit; anything else is refused with the usage and exit status 2.
+enum { RUN_ENGINE = 0, RUN_BENCH = 1 };
+int read_command_line(int argc, char **argv);
+void run_command_line_bench();
 
 // ---------------------------------------------------------------------------
 // Game records and tools (src/tools)
@@ -1213,6 +1251,34 @@ int book_probe();
 int book_moves(MOVE *moves, int *games, int max);
 int book_pgn_func(void *descriptor, PGN_GAME *game);
 
+// polyglot.cpp: Polyglot opening books (sorted 16-byte big-endian entries),
+// chosen by "bookl" and BookFile for a name ending in ".bin"
+enum { POLYGLOT_RANDOM_COUNT = 781, POLYGLOT_ENTRY_SIZE = 16 };
+struct POLYGLOT_ENTRY {
+  HASHKEY key;
+  uint16_t move;
+  uint16_t weight;
+  uint32_t learn;
+};
+// A legal move of the position that the book holds, with its weight.
+struct POLYGLOT_MOVE {
+  MOVE move;
+  int weight;
+};
+extern const HASHKEY polyglot_random[POLYGLOT_RANDOM_COUNT];
+HASHKEY polyglot_key();
+unsigned polyglot_move_code(MOVE m);
+int polyglot_book_name(const char *path);
+// Loads the book; a file that is missing, not regular, empty, of another
+// size or not a sorted Polyglot book is refused with a message, and the
+// book in use before stays. Returns 1 when loaded.
+int polyglot_load(const char *path);
+void polyglot_close();
+int polyglot_loaded();
+// The book's legal moves of the position in file order (at most limit).
+int polyglot_book_moves(POLYGLOT_MOVE *moves, int limit);
+int polyglot_probe();
+
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip
 enum { SOLUTION_LIST_SIZE = 256 };
 extern int test_type;  // 0 "bm", 1 "am"
@@ -1251,4 +1317,7 @@ extern PROBE_EGBB probe_egbb;
 extern int egbb_load_type;
 extern const int egbb_piece_code[12];  // colour * 6 + piece type
 int LoadEgbbLibrary(const char *path, int cache_size);
+// The directory start-up loads the bitbases from ("egbb/" or, when that
+// holds no library, an installed Kova's lib/kova/egbb/).
+const char *egbb_directory();
 int probe_bitbases(VALUE *score);

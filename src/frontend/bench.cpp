@@ -17,7 +17,7 @@ static const BENCH_POSITION bench_positions[] = {
     {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - -", 14},
 };
 
-void bench() {
+BENCH_RESULT bench() {
   input_buffer[0] = 0;
   int start = get_time();
   int saved_use_book = use_book;
@@ -50,13 +50,19 @@ void bench() {
   print("\n");
   print("Total nodes=%L\n", total);
   print("Total time=%T\n", elapsed);
-  // A run too short to measure is counted as one millisecond.
-  print("Nodes per second=%L\n", total * 1000 / (uint64_t)(elapsed > 0 ? elapsed : 1));
+  BENCH_RESULT result = {total, elapsed};
+  print("Nodes per second=%L\n", bench_nodes_per_second(result));
   use_book = saved_use_book;
   engine_state = ENGINE_IDLE;
   post = saved_post;
   // The fixed depths of the run are not left behind as a search setting.
   max_depth = saved_max_depth;
+  return result;
+}
+
+// A run too short to measure is counted as one millisecond.
+uint64_t bench_nodes_per_second(const BENCH_RESULT &result) {
+  return result.nodes * 1000 / (uint64_t)(result.elapsed_ms > 0 ? result.elapsed_ms : 1);
 }
 
 void cmd_bench() { bench(); }

@@ -4,6 +4,7 @@
 // ("hash trans", "mp", "bookl", "new"); a value that cannot be used is
 // answered and changes nothing.
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 #include "kova.h"
@@ -28,6 +29,9 @@ void uci_announce_options() {
   print("option name OwnBook type check default false\n");
   print("option name BookFile type string default <empty>\n");
   print("option name Clear Hash type button\n");
+  print("option name UCI_LimitStrength type check default false\n");
+  print("option name UCI_Elo type spin default %i min %i max %i\n", LEVEL_ELO_MAX, LEVEL_ELO_MIN,
+        LEVEL_ELO_MAX);
 }
 
 // --- Reading "setoption name <name> [value <value>]" ---
@@ -140,6 +144,10 @@ static void apply_book_options() {
   if (own_book && book_path[0]) as_info_string(book_load, book_path);
 }
 
+// The level: UCI_LimitStrength switches it on and off, UCI_Elo sets it.
+static int limit_strength = 0;
+static int uci_elo = LEVEL_ELO_MAX;
+
 void cmd_setoption() {
   char name[128], value[1024];
   if (!text_after(cmd_input.line, "name", "value", name, sizeof name) || !name[0]) return;
@@ -163,6 +171,16 @@ void cmd_setoption() {
   } else if (same_text(name, "BookFile")) {
     snprintf(book_path, sizeof book_path, "%s", strcmp(value, "<empty>") ? value : "");
     apply_book_options();
+  } else if (same_text(name, "UCI_LimitStrength")) {
+    if (check_value("UCI_LimitStrength", value, &n)) {
+      limit_strength = n;
+      set_level(limit_strength ? uci_elo : 0);
+    }
+  } else if (same_text(name, "UCI_Elo")) {
+    if (spin_value("UCI_Elo", value, LEVEL_ELO_MIN, LEVEL_ELO_MAX, &n)) {
+      uci_elo = n;
+      if (limit_strength) set_level(uci_elo);
+    }
 #ifndef KOVA_SINGLE
   } else if (same_text(name, "Threads")) {
     if (spin_value("Threads", value, 1, MAX_PROCESSES, &n) && n != process_count) initialize_smp(n);
@@ -233,3 +251,37 @@ void cmd_cores() {
   fit_tables_to_memory();
 }
 #endif
+
+// "strength elo" plays at a level below full strength (1000 to 2200 Elo),
+// "strength off" at full strength again; "strength" alone tells the level.
+// Under xboard only a refusal is answered, as an error the interface shows.
+void cmd_strength() {
+  if (cmd_input.arg_count > 2) {
+    print("Usage: strength [elo|off]\n");
+    return;
+  }
+  if (cmd_input.arg_count == 2) {
+    const char *word = cmd_input.arg[1];
+    char *end = nullptr;
+    long n = strtol(word, &end, 10);
+    int elo = same_text(word, "off")          ? 0
+              : end != word && !*end && n > 0 ? (int)clamp_number(n, 1, INT_MAX)
+                                              : -1;
+    if (!set_level(elo)) {
+      if (protocol == PROTOCOL_XBOARD)
+        print("tellusererror strength must be between %i and %i Elo, or off\n", LEVEL_ELO_MIN,
+              LEVEL_ELO_MAX);
+      else
+        print("Strength must be between %i and %i Elo, or off.\n", LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+      return;
+    }
+    if (protocol == PROTOCOL_XBOARD) return;
+  }
+  if (!level_elo) {
+    print("Full strength.\n");
+    return;
+  }
+  LEVEL l = level_for(level_elo);
+  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n", level_elo,
+        l.depth, l.margin);
+}

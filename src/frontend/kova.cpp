@@ -2,15 +2,23 @@
 // then the main loop (loop.cpp), the only reader of input.
 #include "kova.h"
 
-int main() {
+int main(int argc, char **argv) {
+  int run = read_command_line(argc, argv);
   initialize_data();
   initialize_cmds();
   initialize_eval();
   initialize_attacks();
   initialize_board(nullptr);
+  if (run == RUN_BENCH) {
+#ifndef KOVA_SINGLE
+    // The master alone, as in the single-process build: the same count.
+    initialize_smp(1);
+#endif
+    run_command_line_bench();
+  }
   // The bitbases are loaded before the workers are created, so that every
   // search process inherits the library and its (read-only) tables.
-  egbb_is_loaded = LoadEgbbLibrary("egbb/", 4194304);
+  egbb_is_loaded = LoadEgbbLibrary(egbb_directory(), 4194304);
 #ifndef KOVA_SINGLE
   // The shared region and three worker processes, parked until the first
   // search.

@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 #include "kova.h"
@@ -84,6 +85,34 @@ int LoadEgbbLibrary(const char *path, int cache_size) {
   probe_egbb = probe;
   print("EgbbProbe loaded!\n");
   return 1;
+}
+
+// Where the bitbases are looked for: "egbb/" below the working directory
+// when it holds the library, as always; otherwise, for an installed Kova,
+// lib/kova/egbb/ beside the bin/ directory of the running program (so
+// /usr/local/lib/kova/egbb/ for /usr/local/bin/kova), when it holds the
+// library; otherwise "egbb/" again, whose failure is then reported. The
+// installed directory follows the program, so a tree staged with DESTDIR
+// or moved elsewhere as a whole finds its own bitbases.
+const char *egbb_directory() {
+  static const char local[] = "egbb/";
+#ifndef _WIN32
+  static char installed[1100];
+  char probe[1200];
+  snprintf(probe, sizeof probe, "%s%s", local, egbb_library_name);
+  if (access(probe, R_OK) == 0) return local;
+  char program[1024];
+  ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return local;
+  program[n] = 0;
+  char *slash = strrchr(program, '/');
+  if (!slash) return local;
+  *slash = 0;  // the program's directory
+  snprintf(installed, sizeof installed, "%s/../lib/kova/egbb/", program);
+  snprintf(probe, sizeof probe, "%s%s", installed, egbb_library_name);
+  if (access(probe, R_OK) == 0) return installed;
+#endif
+  return local;
 }
 
 int probe_bitbases(VALUE *score) {

@@ -157,3 +157,21 @@ void prepare_root_moves() {
   restrict_root_moves();
   line_count = last_line_count = 0;
 }
+
+// The lines of the last completed iteration, best first: their moves and
+// scores (at most limit). Used by the levels, which choose among them.
+int multipv_last_lines(MOVE *moves, VALUE *scores, int limit) {
+  int n = last_line_count < limit ? last_line_count : limit;
+  for (int i = 0; i < n; i++) {
+    moves[i] = last_lines[i].move;
+    scores[i] = last_lines[i].score;
+  }
+  return n;
+}
+
+// Makes the last completed iteration's line of move the principal
+// variation (the move played and the reply pondered on).
+void multipv_play_line(MOVE move) {
+  for (int i = 0; i < last_line_count; i++)
+    if (last_lines[i].move == MOVE_BITS(move)) copy_pv(board.pv[0], last_lines[i].line);
+}

@@ -169,6 +169,8 @@ void search_root() {
   if (use_book && !search_move_count && engine_state != ENGINE_ANALYZING &&
       engine_state != ENGINE_PONDERING && engine_state != ENGINE_INFINITE && book_probe())
     return;
+  // Below full strength: the lines the level chooses among.
+  level_begin_search();
 
   // A search stopped before its first root move has finished must not hand
   // back the line of an earlier search (possibly of another position).
@@ -244,6 +246,7 @@ void search_root() {
     if (stop_search()) break;
     // EPD test runs end the search once the answer has held three times.
     if (engine_state == ENGINE_TESTING && check_solutions(board.pv[0][0], current_depth)) break;
+    if (level_last_iteration(current_depth)) break;
   }
 
   // An infinite search reports nothing until it is told to stop; a finished
@@ -277,5 +280,6 @@ void search_root() {
 
   answer_with_a_move();
   if (engine_state == ENGINE_THINKING) ponder_move = predicted_reply();
+  level_end_search();
   search_age = (search_age + 1) & 255;
 }

@@ -43,6 +43,7 @@ static int games_of(const BOOK_ENTRY *e) { return e->wins + e->losses + e->draws
 static void close_book() {
   if (book_file) fclose(book_file);
   book_file = nullptr;
+  polyglot_close();
 }
 
 int book_pgn_func(void *descriptor, PGN_GAME *game) {
@@ -150,6 +151,7 @@ void book_update(const char *pgn_path, const char *book_path, int min_play, int 
 }
 
 void book_load(const char *path) {
+  if (polyglot_book_name(path)) return (void)polyglot_load(path);
   print("Trying opening book %s... ", path);
   close_book();
   FILE *f = fopen(path, "rb");
@@ -242,6 +244,7 @@ int book_moves(MOVE *moves, int *games, int max) {
 }
 
 int book_probe() {
+  if (polyglot_loaded()) return polyglot_probe();
   if (!book_file) return 0;
   static BOOK_ENTRY kept[BOOK_PROBE_LIMIT];
   int kept_count = read_position_records(kept);

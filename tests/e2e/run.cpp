@@ -204,7 +204,7 @@ std::string terminal_text(const std::string &text) {
 // its console.
 RunResult run_session(const std::string &program, const TempDir &dir,
                       const std::vector<InputStep> &input, int timeout_ms, bool keep_open,
-                      bool terminal) {
+                      bool terminal, const std::vector<std::string> &args = {}) {
   RunResult result;
   bool windows = is_windows_program(program);
   if (windows) dir.windows_text = true;
@@ -241,14 +241,18 @@ RunResult run_session(const std::string &program, const TempDir &dir,
       // runs in Wine's console.
       setenv("WINEDEBUG", "-all", 1);
       setenv("WINEPREFIX", KOVA_WINE_PREFIX, 1);
-      if (terminal)
-        execl(KOVA_WINE, KOVA_WINE, program.c_str(), (char *)nullptr);
-      else
-        execl(KOVA_WINE, KOVA_WINE, KOVA_WINDOWS_DIR "/kova-relay.exe", program.c_str(),
-              (char *)nullptr);
-    } else {
-      execl(program.c_str(), program.c_str(), (char *)nullptr);
     }
+    // The command line: Wine and the relay (on pipes) before a Windows
+    // program, then the program and its arguments.
+    std::vector<const char *> argv;
+    if (windows) {
+      argv.push_back(KOVA_WINE);
+      if (!terminal) argv.push_back(KOVA_WINDOWS_DIR "/kova-relay.exe");
+    }
+    argv.push_back(program.c_str());
+    for (const std::string &a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    execv(argv[0], (char *const *)argv.data());
     _exit(127);
   }
   int in_fd = master, out_fd = master, err_fd = -1;
@@ -398,4 +402,9 @@ RunResult run_program(const std::string &program, const TempDir &dir,
 RunResult run_in_terminal(const std::string &program, const TempDir &dir,
                           const std::vector<InputStep> &input, int timeout_ms) {
   return run_session(program, dir, input, timeout_ms, true, true);
+}
+
+RunResult run_with_args(const std::string &program, const std::vector<std::string> &args,
+                        const TempDir &dir, const std::vector<InputStep> &input, int timeout_ms) {
+  return run_session(program, dir, input, timeout_ms, false, false, args);
 }

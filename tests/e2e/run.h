@@ -103,6 +103,12 @@ RunResult run_program(const std::string &program, const TempDir &dir,
 RunResult run_in_terminal(const std::string &program, const TempDir &dir,
                           const std::vector<InputStep> &input, int timeout_ms = RUN_TIMEOUT_MS);
 
+// Runs program with the command-line arguments args, on pipes as
+// run_program does (standard input closed after the steps).
+RunResult run_with_args(const std::string &program, const std::vector<std::string> &args,
+                        const TempDir &dir, const std::vector<InputStep> &input = {},
+                        int timeout_ms = RUN_TIMEOUT_MS);
+
 // Shorthand: every line without pauses.
 std::vector<InputStep> lines(const std::vector<std::string> &text);
 

@@ -120,6 +120,8 @@ TEST_P(Options, UciAnnouncesItsOptionsBeforeUciok) {
                        "option name OwnBook type check default false\n"
                        "option name BookFile type string default <empty>\n"
                        "option name Clear Hash type button\n"
+                       "option name UCI_LimitStrength type check default false\n"
+                       "option name UCI_Elo type spin default 2200 min 1000 max 2200\n"
                        "uciok\n"),
             npos)
       << r.out;
@@ -230,22 +232,22 @@ TEST_P(Options, OwnBookPlaysFromTheBookFile) {
   dir.write("games.pgn",
             "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n"
             "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n");
-  RunResult made = run(lines({"bookc games.pgn book.bin 1 4 -1", "exit"}));
-  ASSERT_TRUE(dir.exists("book.bin")) << made.out;
+  RunResult made = run(lines({"bookc games.pgn book.book 1 4 -1", "exit"}));
+  ASSERT_TRUE(dir.exists("book.book")) << made.out;
   RunResult r = run(uci_session({
-      {"setoption name BookFile value book.bin", 0},
+      {"setoption name BookFile value book.book", 0},
       {"position startpos moves e2e4", 0},
       {"go depth 6", 0},  // OwnBook is still off: a search
       {"setoption name OwnBook value true", 0, "bestmove "},
       {"go depth 6", 0, "info string Trying"},
-      {"setoption name BookFile value missing.bin", 0, "bestmove "},
+      {"setoption name BookFile value missing.book", 0, "bestmove "},
       {"go depth 6", 0, "info string Trying"},
   }));
   std::vector<std::string> moves = bestmoves(r.out);
   ASSERT_EQ(moves.size(), 3u) << r.out;
-  EXPECT_NE(r.out.find("info string Trying opening book book.bin... successful.\n"), npos) << r.out;
+  EXPECT_NE(r.out.find("info string Trying opening book book.book... successful.\n"), npos) << r.out;
   EXPECT_NE(r.out.find("info string e7e5: games=2 winp=0.0%\n"), npos) << r.out;
-  EXPECT_NE(r.out.find("info string Trying opening book missing.bin... missing.bin: file not "
+  EXPECT_NE(r.out.find("info string Trying opening book missing.book... missing.book: file not "
                        "found.\n"),
             npos)
       << r.out;

@@ -63,7 +63,7 @@ TEST_P(Tools, BookBuiltProbedAndPlayedUnderXboard) {
   // A line typed during a search would stop it: the last waits for the
   // move that ends the search after d4.
   std::vector<InputStep> input =
-      lines({"bookc games.pgn book.bin 1 4 -1", "new", "bookp", "e4", "bookp", "bookl book.bin",
+      lines({"bookc games.pgn book.book 1 4 -1", "new", "bookp", "e4", "bookp", "bookl book.book",
              "xboard", "protover 2", "new", "sd 3", "e4"});
   input.push_back({"d4", 0, "move e5\n"});
   input.push_back({"quit", 0, "move "});
@@ -78,7 +78,7 @@ TEST_P(Tools, BookBuiltProbedAndPlayedUnderXboard) {
       << r.out;
   EXPECT_NE(r.out.find("e5: games=3 winp=0.0%\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Nf3: games=3 winp=100.0%\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Trying opening book book.bin... successful.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Trying opening book book.book... successful.\n"), std::string::npos);
   // Under xboard: the reply to e4 comes from the book at once, as a
   // thinking line; the position after d4 is not in the book and is searched
   // (its header line, console text, is in the log only).

@@ -39,6 +39,8 @@ void kova_test_reset() {
   use_book = 1;
   output_limit = 10000;
   max_depth = max_nodes = 0;
+  level_elo = 0;
+  multi_pv = 1;
   set_time_control(0, 300000, 0);
   nodes_per_check = 10000;
   initialize_board(nullptr);

@@ -147,17 +147,17 @@ TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
   EXPECT_EQ(found, 0);
 
   // An empty book, a missing book and no book at all probe nothing.
-  write_file("empty.bin", "");
+  write_file("empty.book", "");
   initialize_board(nullptr);
   PrintCapture capture;
-  book_load("empty.bin");
+  book_load("empty.book");
   EXPECT_EQ(book_probe(), 0);
-  book_load("missing.bin");
+  book_load("missing.book");
   EXPECT_EQ(book_file, nullptr);
   EXPECT_EQ(book_probe(), 0);
   EXPECT_EQ(capture.text(),
-            "Trying opening book empty.bin... successful.\n"
-            "Trying opening book missing.bin... missing.bin: file not found.\n");
+            "Trying opening book empty.book... successful.\n"
+            "Trying opening book missing.book... missing.book: file not found.\n");
 }
 
 TEST_F(Book, RootSearchPlaysTheBookMove) {

@@ -127,6 +127,8 @@ TEST_F(ProtocolCommands, UciSwitchesProtocolAndNotation) {
                             "option name OwnBook type check default false\n"
                             "option name BookFile type string default <empty>\n"
                             "option name Clear Hash type button\n"
+                            "option name UCI_LimitStrength type check default false\n"
+                            "option name UCI_Elo type spin default 2200 min 1000 max 2200\n"
                             "uciok\n");
   // The UCI set is in force: "isready" is a command, "analyze" is not.
   run("isready");
