@@ -5,12 +5,13 @@
 # PGN reader that checks the game files Kova writes and replays games for
 # the tuning scripts), phalanx and gnuchess (stronger opponents) and
 # stockfish (the analyser of the evaluation audit, the self-play and the
-# reference scores of the tuning data).
+# reference scores of the tuning data, and an opponent and the perft
+# reference in Chess960) and ethereal-chess (a Chess960 opponent).
 # Debian or Ubuntu only.
 # The package list is refreshed once, and only missing packages are installed.
 set -eu
 
-packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx gnuchess stockfish"
+packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx gnuchess stockfish ethereal-chess"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

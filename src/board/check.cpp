@@ -83,6 +83,7 @@ int gives_check(MOVE m) {
   const int c = board.side_tm, from = MOVE_FROM(m), to = MOVE_TO(m);
   const int k = board.king_square[c ^ 1];
   const int mover = board.piece[from];
+  if (mover == KING && board.color[to] == c) return castle960_gives_check(from, to);
   const int piece = MOVE_PROMOTE(m) ? MOVE_PROMOTE(m) : mover;
   BITBOARD occ = (board.occupied_bb & ~mask_bb[from]) | mask_bb[to];
   BITBOARD ours = board.color_bb[c] & ~mask_bb[from];
@@ -98,9 +99,9 @@ int gives_check(MOVE m) {
     rooks |= mask_bb[rook_to];
   }
   rooks &= ours;
-  const BITBOARD direct = piece == PAWN ? pawn_caps_bb[c][to]
-                         : piece == KING ? 0
-                                         : piece_attacks(piece, to, occ);
+  const BITBOARD direct = piece == PAWN   ? pawn_caps_bb[c][to]
+                          : piece == KING ? 0
+                                          : piece_attacks(piece, to, occ);
   if (direct & mask_bb[k]) return 1;
   return (diag_attacks(k, occ) & bishops) || (line_attacks(k, occ) & rooks);
 }

@@ -28,6 +28,7 @@ void uci_announce_options() {
   print("option name OwnBook type check default false\n");
   print("option name BookFile type string default <empty>\n");
   print("option name Clear Hash type button\n");
+  print("option name UCI_Chess960 type check default false\n");
 }
 
 // --- Reading "setoption name <name> [value <value>]" ---
@@ -160,6 +161,8 @@ void cmd_setoption() {
       own_book = n;
       apply_book_options();
     }
+  } else if (same_text(name, "UCI_Chess960")) {
+    if (check_value("UCI_Chess960", value, &n)) chess960 = n;
   } else if (same_text(name, "BookFile")) {
     snprintf(book_path, sizeof book_path, "%s", strcmp(value, "<empty>") ? value : "");
     apply_book_options();

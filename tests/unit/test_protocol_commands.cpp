@@ -127,6 +127,7 @@ TEST_F(ProtocolCommands, UciSwitchesProtocolAndNotation) {
                             "option name OwnBook type check default false\n"
                             "option name BookFile type string default <empty>\n"
                             "option name Clear Hash type button\n"
+                            "option name UCI_Chess960 type check default false\n"
                             "uciok\n");
   // The UCI set is in force: "isready" is a command, "analyze" is not.
   run("isready");
