@@ -117,7 +117,7 @@ static void place_castle(int c, int king_from, int king_to, int rook_from, int r
 int make_castle960(MOVE m) {
   const int stm = board.side_tm, ntm = board.side_ntm;
   const int from = MOVE_FROM(m), to = MOVE_TO(m);
-  const int i = castle960_right(stm, from, to);
+  const int i = board.castle960 ? castle960_right(stm, from, to) : -1;
   if (i < 0 || !castle960_allowed(i)) return 0;
   GAME_ENTRY *entry = board.game_entry;
   entry->move = m;
@@ -182,8 +182,9 @@ int castle960_gives_check(int from, int to) {
 
 // The castle field of the position's FEN: KQkq for the standard rule read
 // so, else a letter for each right: K or Q (k, q) where that names the
-// outermost rook on the wing and the field was read in that form, the
-// rook's file otherwise (as Shredder-FEN writes every right).
+// outermost rook on the wing, the field was read in that form and the mode
+// is Chess960 (where KQkq are read so), the rook's file otherwise (as
+// Shredder-FEN writes every right).
 int castle_field(char *out) {
   static const int order[4] = {0, 2, 1, 3};
   int n = 0;
@@ -193,7 +194,7 @@ int castle_field(char *out) {
     char letter = (char)((right_kingside(i) ? 'K' : 'Q') + (c ? 'a' - 'A' : 0));
     if (board.castle960 || board.castle_form == CASTLE_FORM_FILES) {
       const int r = board.castle_rook[i], step = right_kingside(i) ? 1 : -1;
-      int outermost = board.castle_form == CASTLE_FORM_KQ;
+      int outermost = board.castle_form == CASTLE_FORM_KQ && (chess960 || !board.castle960);
       for (int f = FILE_OF(r) + step; outermost && f >= 0 && f < 8; f += step) {
         const int s = 56 * c + f;
         if (board.piece[s] == ROOK && board.color[s] == c) outermost = 0;

@@ -225,7 +225,7 @@ static const char *position_error(const FEN_POSITION *pos, char *message, size_t
 // Returns whether the castles need the Chess960 rule.
 static int resolve_castling(FEN_POSITION *pos, uint8_t rook[4], int *form) {
   static const uint8_t corner[4] = {7, 63, 0, 56};
-  int files = 0, kq = 0, is960 = 0, loose = 0;
+  int files = 0, kq = 0, is960 = 0, loose = 0, resolved = 0;
   pos->castle_rights = 0;
   for (int i = 0; i < 4; i++) rook[i] = corner[i];
   for (int n = 0; n < pos->castle_count; n++) {
@@ -241,7 +241,8 @@ static int resolve_castling(FEN_POSITION *pos, uint8_t rook[4], int *form) {
       i = (upper == 'K' ? 0 : 2) + c;
       if (!chess960) {
         pos->castle_rights |= 1 << i;
-        if (k != back + 4 || pos->piece[corner[i]] != ROOK || pos->color[corner[i]] != c)
+        if ((k != back + 4 || pos->piece[corner[i]] != ROOK || pos->color[corner[i]] != c) &&
+            !(resolved & (1 << i)))
           loose |= 1 << i;
         continue;
       }
@@ -257,6 +258,7 @@ static int resolve_castling(FEN_POSITION *pos, uint8_t rook[4], int *form) {
     if (r < 0) continue;
     pos->castle_rights |= 1 << i;
     rook[i] = (uint8_t)r;
+    resolved |= 1 << i;
     loose &= ~(1 << i);
     if (k != back + 4 || r != corner[i]) is960 = 1;
   }

@@ -305,7 +305,7 @@ void pgn_save(const char *path) {
   for (int i = 0; i < PGN_FEN; i++)
     fprintf(file, "[%s \"%s\"]\n", pgn_tag_name[i], pgn_game.tag[i]);
   // A Chess960 game names its variant and always gives its start position.
-  if (chess960) fprintf(file, "[Variant \"chess960\"]\n[SetUp \"1\"]\n");
+  if (chess960 || board.castle960) fprintf(file, "[Variant \"chess960\"]\n[SetUp \"1\"]\n");
 
   int count = (int)(board.game_entry - board.game_history);
   while (board.game_entry > board.game_history) unmake_move();
@@ -315,7 +315,7 @@ void pgn_save(const char *path) {
   char fen[128] = "";
   if (pgn_game.tag[PGN_FEN][0] && board.hashkey == pgn_start_key)
     snprintf(fen, sizeof fen, "%s", pgn_game.tag[PGN_FEN]);
-  else if (!is_standard_start() || chess960)
+  else if (!is_standard_start() || chess960 || board.castle960)
     board_fen(fen, sizeof fen);
   if (fen[0]) fprintf(file, "[FEN \"%s\"]\n", fen);
   fprintf(file, "\n");

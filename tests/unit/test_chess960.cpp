@@ -89,6 +89,10 @@ TEST_F(Chess960, CastleFieldReadAndWrittenInItsForm) {
       {1, "4k3/8/8/8/8/8/8/4K3 w Kq - 0 1", "-", 0},
       {0, "4k3/8/8/8/8/8/8/4K3 w Kq - 0 1", "Kq", 0},
       {1, "4k3/8/8/8/8/8/8/1R2K3 w GB - 0 1", "B", 1},
+      // A file letter and the standard letter of the same right, in either
+      // order; outside Chess960 mode a Chess960 right is written by file.
+      {0, "rk2r2r/8/8/8/8/8/8/RK2R2R w aq - 0 1", "a", 1},
+      {0, "rk2r2r/8/8/8/8/8/8/RK2R2R w qa - 0 1", "a", 1},
   };
   for (const Case &c : cases) {
     chess960 = c.mode;
