@@ -12,6 +12,8 @@
 # Kova under xboard); kova-uci (a second Kova in UCI through polyglot).
 # Defaults: build/kova-single, 20 games, 0:10 + 0.1 s, seed 1, output in
 # match-960-out/OPPONENT; -c pins xboard and the engines to a CPU list.
+# xboard is told of no tablebases: Debian's Ethereal ends (an unresolved
+# symbol of its tablebase library) when polyglot passes a Syzygy path on.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -90,5 +92,5 @@ run_match "$outdir" -variant fischerandom \
   -fcp "$engine" -fd "$outdir/first" -fn Kova \
   -scp "$second" -sd "$outdir/second" -sn "$sn" \
   -lgf "$outdir/starts.pgn" -lgi -2 -rewindIndex "$count" \
-  -mg "$games" -tc "$tc" -inc "$inc" -xponder
+  -mg "$games" -tc "$tc" -inc "$inc" -xponder -egtFormats ""
 check_match "$outdir" "$games" Kova
