@@ -48,8 +48,10 @@ case $1 in
     need_tools polyglot stockfish ;;
   ethereal) second="polyglot -noini -ec ethereal-chess" sn=Ethereal
     need_tools polyglot ethereal-chess ;;
-  kova) second="$engine" sn=Kova-2 need_tools ;;
-  kova-uci) second="polyglot -noini -ec $engine" sn=Kova-UCI need_tools polyglot ;;
+  kova) second="$engine" sn=Kova-2
+    need_tools ;;
+  kova-uci) second="polyglot -noini -ec $engine" sn=Kova-UCI
+    need_tools polyglot ;;
   *) die "unknown opponent $1" ;;
 esac
 [ -n "$outdir" ] || outdir=match-960-out/$1
