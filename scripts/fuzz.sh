@@ -43,10 +43,12 @@ for target in "${targets[@]}"; do
   program=$build/tests/fuzz/fuzz_$target
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
-  # The dispatcher targets share the dictionary of command words.
+  # The dispatcher targets share the dictionary of command words; the FEN
+  # reader has its own.
   dict=()
   case $target in
     console | xboard | uci) dict=(-dict="$root/tests/fuzz/commands.dict") ;;
+    fen) dict=(-dict="$root/tests/fuzz/fen.dict") ;;
   esac
   seeds=()
   [ -d "$root/tests/fuzz/seeds/$target" ] && seeds=("$root/tests/fuzz/seeds/$target")

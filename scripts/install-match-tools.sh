@@ -6,12 +6,13 @@
 # the tuning scripts), phalanx, gnuchess, hoichess and sjeng (the other
 # opponents, also of the level calibration) and
 # stockfish (the analyser of the evaluation audit, the self-play and the
-# reference scores of the tuning data).
+# reference scores of the tuning data, and an opponent and the perft
+# reference in Chess960) and ethereal-chess (a Chess960 opponent).
 # Debian or Ubuntu only.
 # The package list is refreshed once, and only missing packages are installed.
 set -eu
 
-packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx gnuchess hoichess sjeng stockfish"
+packages="xboard fairymax polyglot xvfb xauth pgn-extract phalanx gnuchess hoichess sjeng stockfish ethereal-chess"
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

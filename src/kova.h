@@ -204,13 +204,25 @@ struct BOARD {
   int piece_count[2];
   uint8_t side_tm;
   uint8_t side_ntm;
+  uint8_t castle960;
+  uint8_t castle_form;
   int ep_square;
   int castle_rights;
   int fifty_count;
   HASHKEY hashkey;
   int move_number;
   GAME_ENTRY *game_entry;
-  GAME_ENTRY game_history[GAME_HISTORY_SIZE];
+  // Castling as set up with the position, fixed for the game: the rights
+  // kept after a move from or to each square, and the key of each rights
+  // value. A position whose castling king or rooks stand off the standard
+  // squares (Chess960) has castle960 set: its castles are written as the
+  // king taking its own rook, its keys tell the rooks' files apart, and
+  // the fields at the end of the record hold the rest of its rule.
+  // castle_form is the form its castle field was read in, for writing it
+  // back.
+  int8_t castle_mask[64];
+  HASHKEY castle_key[16];
+  alignas(64) GAME_ENTRY game_history[GAME_HISTORY_SIZE];
   MOVE move_stack[MOVE_STACK_SIZE];
   MOVE pv[MAX_PLY][MAX_PLY];
   SEARCH_BLOCK search_stack[MAX_PLY];
@@ -222,6 +234,14 @@ struct BOARD {
     HASHKEY pawn_hashkey;
     PAWN_ENTRY pawn_entry;
   };
+  // The rest of the castling rule of the position (see castle_mask above):
+  // the king's home of each colour; for each right (indexed like the rights
+  // bits) the rook's home square, the squares that must be empty and the
+  // king's squares that must not be attacked.
+  uint8_t castle_king[2];
+  uint8_t castle_rook[4];
+  BITBOARD castle_empty[4];
+  BITBOARD castle_safe[4];
 #ifndef KOVA_SINGLE
   // Parallel search, private to each process: this process's number (0 is
   // the master) and the split points it works in, outermost at the bottom.
@@ -326,6 +346,17 @@ void initialize_hashkey();
 void initialize_data();
 int initialize_board(const char *fen);
 void initialize_bitboards();
+// castle.cpp: Chess960 castling. chess960 is the mode the interface chose
+// (UCI_Chess960, "variant fischerandom"): it makes KQkq name the outermost
+// rooks and writes castles in the mode's notation.
+enum { CASTLE_FORM_KQ = 0, CASTLE_FORM_FILES = 1 };
+extern int chess960;
+void castle_setup(const uint8_t rook[4], int form, int is960);
+void castle_flip();
+int castle_field(char *out);
+int is_castle(MOVE m);
+MOVE castle_move(int kingside);
+MOVE castle_input(int from, int to);
 extern int kova_side;
 extern int game_over;
 extern int game_result;
@@ -646,11 +677,11 @@ struct ROOT_SLOT {
 
 struct ROOT_SPLIT {
   volatile int open;
-  int depth;              // quarter plies of the iteration
-  volatile VALUE alpha;   // best score of the iteration so far
-  volatile int best_slot; // the move that holds it (-1: the master's)
-  volatile int changes;   // how often a shared move became the best one
-  volatile int next;      // next slot to hand out
+  int depth;               // quarter plies of the iteration
+  volatile VALUE alpha;    // best score of the iteration so far
+  volatile int best_slot;  // the move that holds it (-1: the master's)
+  volatile int changes;    // how often a shared move became the best one
+  volatile int next;       // next slot to hand out
   int count;
   volatile int done;
   LOCK lock;
@@ -1001,6 +1032,7 @@ extern void (*loop_after)(int step);
 // cmdgame.cpp: the game commands of the console and xboard sets
 void cmd_moves();
 void cmd_notation();
+void cmd_variant();
 void cmd_history();
 void cmd_undo();
 void cmd_remove();
@@ -1193,9 +1225,19 @@ int replacement_commit(FILE *f, const char *temp, const char *path);
 int truncate_file(FILE *f, int64_t size);
 
 // pgn.cpp: the PGN game database
-enum { PGN_TAG_COUNT = 8, PGN_TAG_SIZE = 128 };
+enum { PGN_TAG_COUNT = 9, PGN_TAG_SIZE = 128 };
 // The tag slots, in the order of the seven-tag roster plus FEN.
-enum { PGN_EVENT, PGN_SITE, PGN_DATE, PGN_ROUND, PGN_WHITE, PGN_BLACK, PGN_RESULT, PGN_FEN };
+enum {
+  PGN_EVENT,
+  PGN_SITE,
+  PGN_DATE,
+  PGN_ROUND,
+  PGN_WHITE,
+  PGN_BLACK,
+  PGN_RESULT,
+  PGN_FEN,
+  PGN_VARIANT
+};
 #ifdef KOVA_SINGLE
 enum { PGN_LINE_SIZE = 512 };
 #else

@@ -83,6 +83,7 @@ int gives_check(MOVE m) {
   const int c = board.side_tm, from = MOVE_FROM(m), to = MOVE_TO(m);
   const int k = board.king_square[c ^ 1];
   const int mover = board.piece[from];
+  if (mover == KING && board.color[to] == c) return castle960_gives_check(from, to);
   const int piece = MOVE_PROMOTE(m) ? MOVE_PROMOTE(m) : mover;
   BITBOARD occ = (board.occupied_bb & ~mask_bb[from]) | mask_bb[to];
   BITBOARD ours = board.color_bb[c] & ~mask_bb[from];

@@ -137,6 +137,13 @@ static MOVE *gen_moves(MOVE *list, MOVE *limit) {
   list = pawn_moves<C, PROMOTE_QNRB>(
       list, limit, forward<C>(single & (C == WHITE ? RANK_3 : RANK_6)) & ~occ, 2 * dir);
   list = pieces<C>(list, limit, ~board.color_bb[C], true);
+  if (__builtin_expect(board.castle960, 0)) {
+    // Kingside first, as in the standard order.
+    for (int i = C; i < 4; i += 2)
+      if (castle960_allowed(i))
+        list = put(list, limit, MAKE_MOVE(board.castle_king[C], board.castle_rook[i], 0));
+    return list;
+  }
   const int k = C == WHITE ? 4 : 60;  // castling starts from the king's home square
   if (can_castle(C, true)) list = put(list, limit, MAKE_MOVE(k, k + 2, 0));
   if (can_castle(C, false)) list = put(list, limit, MAKE_MOVE(k, k - 2, 0));
@@ -174,6 +181,14 @@ static MOVE *gen_checks(MOVE *list, MOVE *limit) {
   }
   // Castling checks when the rook, on its new square and with the king gone
   // from its old one, reaches the enemy king.
+  if (__builtin_expect(board.castle960, 0)) {
+    for (int i = C; i < 4; i += 2) {
+      const int k = board.castle_king[C], r = board.castle_rook[i];
+      if (castle960_allowed(i) && castle960_gives_check(k, r))
+        list = put(list, limit, MAKE_MOVE(k, r, 0));
+    }
+    return list;
+  }
   const int k = C == WHITE ? 4 : 60;  // castling starts from the king's home square
   if (can_castle(C, true)) {
     BITBOARD o = occ ^ (mask_bb[k] | mask_bb[k + 1] | mask_bb[k + 2] | mask_bb[k + 3]);

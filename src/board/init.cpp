@@ -47,6 +47,10 @@ void initialize_data() {
 struct FEN_POSITION {
   uint8_t piece[64], color[64];
   int side_tm, castle_rights, ep_square, fifty_count, move_number;
+  // The letters of the castle field, resolved against the placement once
+  // it is read whole.
+  char castle_letters[16];
+  int castle_count;
 };
 
 // The cleared position. The side to move is not reset: the side field sets
@@ -58,6 +62,7 @@ static void clear_position(FEN_POSITION *pos) {
   }
   pos->side_tm = board.side_tm;
   pos->castle_rights = 0;
+  pos->castle_count = 0;
   pos->ep_square = OFF_BOARD;
   pos->fifty_count = 0;
   pos->move_number = 1;
@@ -118,9 +123,11 @@ static const char *parse_fen(const char *fen, FEN_POSITION *pos, char *message, 
         }
         break;
       case 2: {
+        // KQkq, and the rooks' files (Shredder-FEN and X-FEN).
         const char *k = ch ? strchr("KkQq", ch) : nullptr;
-        if (k) {
-          pos->castle_rights |= 1 << (k - "KkQq");
+        if (k || (ch >= 'A' && ch <= 'H') || (ch >= 'a' && ch <= 'h')) {
+          if (pos->castle_count < (int)sizeof pos->castle_letters)
+            pos->castle_letters[pos->castle_count++] = ch;
         } else if (ch != '-') {
           snprintf(message, size, "FEN parse error: bad castle status char '%c'\n", ch);
           return message;
@@ -210,8 +217,62 @@ static const char *position_error(const FEN_POSITION *pos, char *message, size_t
   return nullptr;
 }
 
+// The castle rights of the letters read, with each right's rook: K and Q
+// (k, q) are the standard rights, or in Chess960 mode the outermost rook on
+// that wing of the king; a file letter names the rook on that file of the
+// back rank. A letter whose king or rook is missing gives no right, except
+// that a standard K or Q stays as given (castling then checks the pieces).
+// Returns whether the castles need the Chess960 rule.
+static int resolve_castling(FEN_POSITION *pos, uint8_t rook[4], int *form) {
+  static const uint8_t corner[4] = {7, 63, 0, 56};
+  int files = 0, kq = 0, is960 = 0, loose = 0, resolved = 0;
+  pos->castle_rights = 0;
+  for (int i = 0; i < 4; i++) rook[i] = corner[i];
+  for (int n = 0; n < pos->castle_count; n++) {
+    const char ch = pos->castle_letters[n];
+    const int c = ch >= 'a' ? BLACK : WHITE, back = 56 * c;
+    const char upper = (char)(c == BLACK ? ch - 'a' + 'A' : ch);
+    int k = -1;
+    for (int f = 0; f < 8; f++)
+      if (pos->piece[back + f] == KING && pos->color[back + f] == c) k = back + f;
+    int r = -1, i = 0;
+    if (upper == 'K' || upper == 'Q') {
+      kq = 1;
+      i = (upper == 'K' ? 0 : 2) + c;
+      if (!chess960) {
+        pos->castle_rights |= 1 << i;
+        if ((k != back + 4 || pos->piece[corner[i]] != ROOK || pos->color[corner[i]] != c) &&
+            !(resolved & (1 << i)))
+          loose |= 1 << i;
+        continue;
+      }
+      const int step = upper == 'K' ? -1 : 1;
+      for (int f = upper == 'K' ? 7 : 0; k >= 0 && f != FILE_OF(k) && r < 0; f += step)
+        if (pos->piece[back + f] == ROOK && pos->color[back + f] == c) r = back + f;
+    } else {
+      files = 1;
+      r = back + (upper - 'A');
+      if (k < 0 || r == k || pos->piece[r] != ROOK || pos->color[r] != c) continue;
+      i = (r > k ? 0 : 2) + c;
+    }
+    if (r < 0) continue;
+    pos->castle_rights |= 1 << i;
+    rook[i] = (uint8_t)r;
+    resolved |= 1 << i;
+    loose &= ~(1 << i);
+    if (k != back + 4 || r != corner[i]) is960 = 1;
+  }
+  // Under the Chess960 rule a right needs its king and rook.
+  if (is960) pos->castle_rights &= ~loose;
+  *form = files && !kq ? CASTLE_FORM_FILES : CASTLE_FORM_KQ;
+  return is960;
+}
+
 // Takes the parsed position over into board and derives the rest.
-static void set_position(const FEN_POSITION *pos) {
+static void set_position(FEN_POSITION *pos) {
+  uint8_t rook[4];
+  int form;
+  const int is960 = resolve_castling(pos, rook, &form);
   memcpy(board.piece, pos->piece, sizeof board.piece);
   memcpy(board.color, pos->color, sizeof board.color);
   board.side_tm = (uint8_t)pos->side_tm;
@@ -221,12 +282,13 @@ static void set_position(const FEN_POSITION *pos) {
   board.fifty_count = pos->fifty_count;
   board.move_number = pos->move_number;
   initialize_bitboards();
+  castle_setup(rook, form, is960);
   initialize_hashkey();
   reset_clocks();
   board.game_entry = board.game_history;
 }
 
-static void set_up(const FEN_POSITION *pos, int side) {
+static void set_up(FEN_POSITION *pos, int side) {
   game_over = 0;
   game_result = RESULT_NONE;
   draw_claims_waived = 0;

@@ -116,11 +116,21 @@ static inline int can_castle(int c, bool kingside) {
 }
 
 // Whether a king move of two files from `from` to `to` by colour c is a
-// castling allowed now: it must start on the king's home square.
+// castling allowed now: it must start on the king's home square, in a
+// position with the standard castling rule.
 static inline int castle_move_allowed(int c, int from, int to) {
-  return from == (c == WHITE ? 4 : 60) && (to == from + 2 || to == from - 2) &&
+  return !board.castle960 && from == (c == WHITE ? 4 : 60) && (to == from + 2 || to == from - 2) &&
          can_castle(c, to > from);
 }
+
+// Chess960 castling (castle.cpp), for positions with castle960 set: the
+// king takes its own rook in the move word.
+int castle960_right(int c, int from, int to);
+int castle960_allowed(int right);
+int make_castle960(MOVE m);
+void unmake_castle960(int c, int right, int from, int to);
+int castle960_legal(int from, int to);
+int castle960_gives_check(int from, int to);
 
 // Moves a rook of colour c from one square to another in the square arrays
 // and the bitboards (the key is the caller's business).

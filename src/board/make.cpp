@@ -19,8 +19,10 @@ int make_move(MOVE m) {
   const int from = MOVE_FROM(m), to = MOVE_TO(m);
   const int mover = board.piece[from];
   // A king move of two files castles, and only where the castling rule
-  // allows it: anything else would move a rook that may not be there.
-  if (mover == KING && (to - from == 2 || from - to == 2) && !castle_move_allowed(stm, from, to))
+  // allows it: anything else would move a rook that may not be there. (The
+  // king taking its own rook, a Chess960 castle, is made below.)
+  if (mover == KING && (to - from == 2 || from - to == 2) && board.color[to] != stm &&
+      !castle_move_allowed(stm, from, to))
     return 0;
 
   entry->move = m;
@@ -46,13 +48,24 @@ int make_move(MOVE m) {
   entry->capture = (uint8_t)captured;
   board.game_entry = entry + 1;
 
-  HASHKEY key = board.hashkey ^ zobrist_castle[board.castle_rights];
-  board.castle_rights &= castle_rights_mask[from] & castle_rights_mask[to];
-  key ^= zobrist_castle[board.castle_rights] ^ zobrist_ep[board.ep_square] ^ zobrist_stm;
+  // The position's own rights masks and castle keys: the standard ones, or
+  // those of its Chess960 rooks.
+  HASHKEY key = board.hashkey ^ board.castle_key[board.castle_rights];
+  board.castle_rights &= board.castle_mask[from] & board.castle_mask[to];
+  key ^= board.castle_key[board.castle_rights];
+  key ^= zobrist_ep[board.ep_square] ^ zobrist_stm;
 
   int fifty = board.fifty_count + 1;
   const BITBOARD to_bb = mask_bb[to];
   if (captured != EMPTY) {
+    if (__builtin_expect(mover == KING && captured == ROOK, 0) && board.color[to] == stm) {
+      // The king taking its own rook is a Chess960 castle: nothing is
+      // changed yet but what is put back here.
+      board.game_entry = entry;
+      board.castle_rights = entry->castle_rights;
+      if (stm == BLACK) board.move_number--;
+      return make_castle960(m);
+    }
     board.color_bb[ntm] ^= to_bb;
     board.piece_bb[captured] ^= to_bb;
     key ^= zobrist_piece[ntm][captured][to];
@@ -138,6 +151,7 @@ int is_legal(MOVE m) {
   const int stm = board.side_tm, ntm = board.side_ntm;
   const int from = MOVE_FROM(m), to = MOVE_TO(m);
   const int mover = board.piece[from], captured = board.piece[to];
+  if (mover == KING && board.color[to] == stm) return castle960_legal(from, to);
   const BITBOARD saved_occ = board.occupied_bb;
   const BITBOARD saved_enemy = board.color_bb[ntm];
   const int saved_king = board.king_square[stm];

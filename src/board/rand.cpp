@@ -70,7 +70,8 @@ void initialize_hashkey() {
     if (board.piece[s] == PAWN) pawn_key ^= zobrist_piece[board.color[s]][PAWN][s];
   }
   if (board.side_tm == BLACK) key ^= zobrist_stm;
-  key ^= zobrist_castle[board.castle_rights];
+  // The position's castle keys (zobrist_castle for the standard rule).
+  key ^= board.castle_key[board.castle_rights];
   key ^= zobrist_ep[board.ep_square];
   board.hashkey = key;
   board.pawn_hashkey = pawn_key;

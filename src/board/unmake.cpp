@@ -20,6 +20,15 @@ int unmake_move() {
   if (MOVE_BITS(m) == 0) return 1;
 
   const int from = MOVE_FROM(m), to = MOVE_TO(m);
+  if (__builtin_expect(board.castle960, 0)) {
+    // With the rights of before the move back, a Chess960 castle is the
+    // king's move from its home onto the home of a rook it may castle with.
+    const int right = castle960_right(mover, from, to);
+    if (right >= 0 && entry->capture == EMPTY) {
+      unmake_castle960(mover, right, from, to);
+      return 1;
+    }
+  }
   const BITBOARD from_bb = mask_bb[from], to_bb = mask_bb[to];
   int p = board.piece[to];
   const int promote = MOVE_PROMOTE(m);

@@ -10,8 +10,12 @@ int move_is_valid(MOVE m) {
   if (m == 0) return 0;
   const int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
   const int stm = board.side_tm;
-  if (from == to || board.color[from] != stm || board.color[to] == stm) return 0;
+  if (from == to || board.color[from] != stm) return 0;
   const int p = board.piece[from];
+  // The king taking its own rook is a Chess960 castle.
+  if (board.color[to] == stm)
+    return p == KING && !promote && board.castle960 && castle960_right(stm, from, to) >= 0 &&
+           castle960_allowed(castle960_right(stm, from, to));
   if (p != PAWN) {
     if (promote) return 0;
     // A king move of two files is a castling candidate and follows the

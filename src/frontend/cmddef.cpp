@@ -114,6 +114,7 @@ COMMAND def_commands[] = {
      CMD_IDLE, cmd_tune},
     {0, "uci", nullptr, CMD_IDLE, cmd_uci},
     {0, "undo", "undoes a move", CMD_IDLE, cmd_undo},
+    {0, "variant", "set the variant: normal or fischerandom (Chess960)", CMD_IDLE, cmd_variant},
     {0, "verify", nullptr, CMD_ANYTIME, cmd_verify},
     {0, "xboard", nullptr, CMD_ANYTIME, cmd_xboard},
     {0, nullptr, nullptr, 0, nullptr},
@@ -156,6 +157,7 @@ COMMAND xb_commands[] = {
     {0, "strength", nullptr, CMD_ANYTIME, cmd_strength},
     {0, "time", nullptr, CMD_ANYTIME, cmd_time},
     {0, "undo", nullptr, CMD_IDLE, cmd_undo},
+    {0, "variant", nullptr, CMD_IDLE, cmd_variant},
     {0, nullptr, nullptr, 0, nullptr},
 };
 

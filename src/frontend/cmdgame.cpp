@@ -25,6 +25,26 @@ void cmd_notation() {
     notation = NOTATION_LSAN;
 }
 
+// variant normal|fischerandom: standard chess or Chess960, in the words of
+// xboard's variant command. The position stays; the mode decides how KQkq
+// of the next FEN is read and how castles are written.
+void cmd_variant() {
+  const int xboard = protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE;
+  if (cmd_input.arg_count != 2) {
+    print("Usage: variant normal|fischerandom\n");
+    return;
+  }
+  const char *word = cmd_input.arg[1];
+  if (!strcmp(word, "normal"))
+    chess960 = 0;
+  else if (!strcmp(word, "fischerandom"))
+    chess960 = 1;
+  else if (xboard)
+    print("Error (unsupported variant): %s\n", word);
+  else
+    print("Unknown variant: %s. Usage: variant normal|fischerandom\n", word);
+}
+
 // Replays the game from its setup so that every move is written in the
 // position where it was played; the board ends where it was.
 void cmd_history() {

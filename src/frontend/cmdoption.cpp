@@ -32,6 +32,7 @@ void uci_announce_options() {
   print("option name UCI_LimitStrength type check default false\n");
   print("option name UCI_Elo type spin default %i min %i max %i\n", LEVEL_ELO_MAX, LEVEL_ELO_MIN,
         LEVEL_ELO_MAX);
+  print("option name UCI_Chess960 type check default false\n");
 }
 
 // --- Reading "setoption name <name> [value <value>]" ---
@@ -168,6 +169,8 @@ void cmd_setoption() {
       own_book = n;
       apply_book_options();
     }
+  } else if (same_text(name, "UCI_Chess960")) {
+    if (check_value("UCI_Chess960", value, &n)) chess960 = n;
   } else if (same_text(name, "BookFile")) {
     snprintf(book_path, sizeof book_path, "%s", strcmp(value, "<empty>") ? value : "");
     apply_book_options();

@@ -126,6 +126,7 @@ void cmd_protover() {
   // The interface may size the tables ("memory") and, in the parallel
   // build, choose the number of processes ("cores").
   print("feature memory=1\n");
+  print("feature variants=\"normal,fischerandom\"\n");
 #ifndef KOVA_SINGLE
   print("feature smp=1\n");
 #endif

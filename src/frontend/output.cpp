@@ -22,9 +22,19 @@ const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
                                                        "SEARCH_ROOT_RETURN"};
 
 // Writes the coordinate form of m (e2e4, e7e8Q) into text. UCI writes the
-// promotion piece in lower case (e7e8q), as the protocol defines it.
+// promotion piece in lower case (e7e8q), as the protocol defines it. In
+// Chess960 mode a castle is the king taking its own rook (e1h1), as UCI
+// has it, and O-O or O-O-O for xboard.
 static void coordinate_move(char *text, MOVE m) {
   int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
+  if (chess960) {
+    const int castle = is_castle(m);
+    if (castle && (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)) {
+      strcpy(text, castle == 1 ? "O-O" : "O-O-O");
+      return;
+    }
+    if (castle && !board.castle960) to = castle == 1 ? from + 3 : from - 4;
+  }
   int n = 0;
   text[n++] = (char)('a' + FILE_OF(from));
   text[n++] = (char)('1' + RANK_OF(from));
@@ -79,6 +89,9 @@ const char *pv_string(const MOVE *list) {
     while (made-- > 0) unmake_move();
     return text;
   }
+  // A castle's Chess960 text depends on the position it is made in: the
+  // line is then played along while it is written.
+  int made = 0;
   for (; list && *list; list++) {
     const char *m = move_string(*list);
     size_t n = strlen(m);
@@ -87,7 +100,12 @@ const char *pv_string(const MOVE *list) {
     if (len) text[len++] = ' ';
     memcpy(text + len, m, n + 1);
     len += (unsigned)n;
+    if (chess960) {
+      if (!move_is_valid(*list) || !make_move(*list)) break;
+      made++;
+    }
   }
+  while (made-- > 0) unmake_move();
   return text;
 }
 

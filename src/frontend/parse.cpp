@@ -27,12 +27,29 @@ static void parse_coordinate(const char *text, MOVE_FILTER *f) {
       text[2] > 'h' || text[3] < '1' || text[3] > '8')
     return;
   f->from = (text[1] - '1') * 8 + (text[0] - 'a');
-  f->to = (text[3] - '1') * 8 + (text[2] - 'a');
+  f->to = castle_input(f->from, (text[3] - '1') * 8 + (text[2] - 'a'));
   if (len == 5) {
     char c = text[4];
     if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
     if (c && strchr("NBRQ", c)) f->promote = (int)(strchr("PNBRQK", c) - "PNBRQK");
   }
+}
+
+// O-O and O-O-O (also with o or 0): the castle of that wing, in the form
+// the position writes it. Returns 0 for any other text.
+static int parse_castle(const char *text, MOVE_FILTER *f) {
+  int kingside;
+  if (!strcmp(text, "o-o") || !strcmp(text, "O-O") || !strcmp(text, "0-0"))
+    kingside = 1;
+  else if (!strcmp(text, "o-o-o") || !strcmp(text, "O-O-O") || !strcmp(text, "0-0-0"))
+    kingside = 0;
+  else
+    return 0;
+  const MOVE m = castle_move(kingside);
+  f->piece = KING;
+  f->from = m ? MOVE_FROM(m) : OFF_BOARD;
+  f->to = m ? MOVE_TO(m) : OFF_BOARD;
+  return 1;
 }
 
 static inline int is_file(char c) { return c >= 'a' && c <= 'h'; }
@@ -84,16 +101,7 @@ static void parse_algebraic(const char *text, MOVE_FILTER *f) {
   if (!mark) mark = strchr(s, '#');
   if (mark) *mark = 0;
 
-  const int base = board.side_tm == WHITE ? 0 : 56;
-  if (!strcmp(s, "o-o") || !strcmp(s, "O-O") || !strcmp(s, "0-0")) {
-    f->piece = KING;
-    f->from = base + 4;
-    f->to = base + 6;
-  } else if (!strcmp(s, "o-o-o") || !strcmp(s, "O-O-O") || !strcmp(s, "0-0-0")) {
-    f->piece = KING;
-    f->from = base + 4;
-    f->to = base + 2;
-  }
+  if (parse_castle(s, f)) return;
 
   size_t len = strlen(s);
   if (len < 2) return;
@@ -160,9 +168,10 @@ MOVE input_move(char *text, int mode) {
   if (space) *space = 0;
 
   MOVE_FILTER f = {EMPTY, OFF_BOARD, OFF_BOARD, -1, -1, EMPTY};
-  if (notation == NOTATION_COORDINATE)
-    parse_coordinate(text, &f);
-  else
+  if (notation == NOTATION_COORDINATE) {
+    // xboard writes a Chess960 castle as O-O even in coordinate notation.
+    if (!parse_castle(text, &f)) parse_coordinate(text, &f);
+  } else
     parse_algebraic(text, &f);
 
   if (!cache_valid || cache_key != board.hashkey) {

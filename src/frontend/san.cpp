@@ -56,8 +56,8 @@ const char *san_move_string(MOVE m) {
       *p++ = '=';
       *p++ = piece_letter[promote];
     }
-  } else if (type == KING && (to - from == 2 || from - to == 2)) {
-    strcpy(p, to > from ? "O-O" : "O-O-O");
+  } else if (const int castle = type == KING ? is_castle(m) : 0) {
+    strcpy(p, castle == 1 ? "O-O" : "O-O-O");
     p += strlen(p);
   } else {
     *p++ = type <= KING ? piece_letter[type] : '?';
@@ -102,6 +102,11 @@ const char *lsan_move_string(MOVE m) {
   if (MOVE_BITS(m) == 0) return "NULL";
   const auto [from, to, promote, type] = move_parts(m);
   char *p = text;
+  // A Chess960 castle is no king move to its destination square.
+  if (type == KING && board.castle960 && is_castle(m)) {
+    strcpy(text, is_castle(m) == 1 ? "O-O" : "O-O-O");
+    return text;
+  }
   if (type != PAWN) *p++ = type <= KING ? piece_letter[type] : '?';
   p = put_square(p, from);
   *p++ = is_capture(from, to) ? 'x' : '-';

@@ -191,11 +191,14 @@ void smp_lock_take(LOCK *lock) {
 // Root image and idle clock
 // ---------------------------------------------------------------------------
 // The position part of the record (bitboards up to the history pointer),
-// the history entries in use and the pawn record; the history pointer is
-// rebased into the destination.
+// the history entries in use, the pawn record and the castling rule; the
+// history pointer is rebased into the destination.
 void smp_copy_root(BOARD *to, const BOARD *from) {
-  size_t head = offsetof(BOARD, game_entry);
+  size_t head = offsetof(BOARD, game_history);
   memcpy((void *)to, (const void *)from, head);
+  const size_t rule = offsetof(BOARD, castle_king);
+  memcpy((char *)to + rule, (const char *)from + rule,
+         offsetof(BOARD, castle_safe) + sizeof from->castle_safe - rule);
   ptrdiff_t used = from->game_entry - from->game_history;
   memcpy(to->game_history, from->game_history, (size_t)used * sizeof(GAME_ENTRY));
   to->game_entry = to->game_history + used;

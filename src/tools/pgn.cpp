@@ -14,8 +14,8 @@ PGN_GAME pgn_game;
 // that game's FEN tag only while the game on the board still starts there.
 static HASHKEY pgn_start_key = 0;
 
-const char *pgn_tag_name[PGN_TAG_COUNT] = {"Event", "Site",  "Date",   "Round",
-                                           "White", "Black", "Result", "FEN"};
+const char *pgn_tag_name[PGN_TAG_COUNT] = {"Event", "Site",   "Date", "Round",  "White",
+                                           "Black", "Result", "FEN",  "Variant"};
 
 // What a piece of a file is to the game boundaries.
 enum { PGN_SKIP, PGN_TAG, PGN_MOVES };
@@ -88,7 +88,7 @@ static int reader_next(PGN_READER *r) {
 }
 
 // Stores the value of a tag line in its slot of game, if the name is one of
-// the eight kept; returns the slot or -1.
+// the nine kept; returns the slot or -1.
 static int read_tag(const char *line, PGN_GAME *game) {
   const char *name = line + 1;
   size_t name_len = strcspn(name, " \t=\"\r\n");
@@ -232,6 +232,17 @@ static int replay_words(char *text, PGN_REPLAY *replay) {
   return -1;
 }
 
+// Whether a Variant tag names Chess960 (as chess960, Chess960,
+// fischerandom or Fischer Random, in any case).
+static int is_chess960_tag(const char *value) {
+  char word[PGN_TAG_SIZE];
+  size_t n = 0;
+  for (const char *p = value; *p && n + 1 < sizeof word; p++)
+    if (!isspace((unsigned char)*p)) word[n++] = (char)tolower((unsigned char)*p);
+  word[n] = 0;
+  return !strcmp(word, "chess960") || !strcmp(word, "fischerandom");
+}
+
 int pgn_load(int number, PGN_CALLBACK callback, void *data) {
   if (pgn_database.count == 0 || !pgn_file) {
     print("No database loaded.\n");
@@ -243,6 +254,8 @@ int pgn_load(int number, PGN_CALLBACK callback, void *data) {
   }
   const PGN_GAME *entry = &pgn_database.games[number - 1];
   memcpy(pgn_game.tag, entry->tag, sizeof pgn_game.tag);
+  // The game's variant decides how its FEN and castles read.
+  chess960 = is_chess960_tag(pgn_game.tag[PGN_VARIANT]);
   initialize_board(pgn_game.tag[PGN_FEN][0] ? pgn_game.tag[PGN_FEN] : nullptr);
   kova_side = EMPTY;
   pgn_start_key = board.hashkey;
@@ -295,16 +308,11 @@ static void board_fen(char *fen, size_t size) {
     if (empty) fen[n++] = (char)('0' + empty);
     if (rank) fen[n++] = '/';
   }
-  // The rights are kept as K=1, k=2, Q=4, q=8; FEN lists them as KQkq.
-  char castle[5];
-  int c = 0;
-  static const int order[4] = {1, 4, 2, 8};
-  for (int bit : order)
-    if (board.castle_rights & bit) castle[c++] = "K.kQ...q"[bit - 1];
-  castle[c] = 0;
-  snprintf(fen + n, size - n, " %c %s %s %i %i", board.side_tm == WHITE ? 'w' : 'b',
-           c ? castle : "-", board.ep_square == OFF_BOARD ? "-" : square_string(board.ep_square),
-           board.fifty_count, board.move_number);
+  char castle[8];
+  castle_field(castle);
+  snprintf(fen + n, size - n, " %c %s %s %i %i", board.side_tm == WHITE ? 'w' : 'b', castle,
+           board.ep_square == OFF_BOARD ? "-" : square_string(board.ep_square), board.fifty_count,
+           board.move_number);
 }
 
 static int is_standard_start() {
@@ -345,6 +353,8 @@ void pgn_save(const char *path) {
   snprintf(pgn_game.tag[PGN_RESULT], PGN_TAG_SIZE, "%.*s", (int)token, result);
   for (int i = 0; i < PGN_FEN; i++)
     fprintf(file, "[%s \"%s\"]\n", pgn_tag_name[i], pgn_game.tag[i]);
+  // A Chess960 game names its variant and always gives its start position.
+  if (chess960 || board.castle960) fprintf(file, "[Variant \"chess960\"]\n[SetUp \"1\"]\n");
 
   int count = (int)(board.game_entry - board.game_history);
   while (board.game_entry > board.game_history) unmake_move();
@@ -354,7 +364,7 @@ void pgn_save(const char *path) {
   char fen[128] = "";
   if (pgn_game.tag[PGN_FEN][0] && board.hashkey == pgn_start_key)
     snprintf(fen, sizeof fen, "%s", pgn_game.tag[PGN_FEN]);
-  else if (!is_standard_start())
+  else if (!is_standard_start() || chess960 || board.castle960)
     board_fen(fen, sizeof fen);
   if (fen[0]) fprintf(file, "[FEN \"%s\"]\n", fen);
   fprintf(file, "\n");

@@ -30,6 +30,7 @@ void flip_board() {
     if (board.color[m] != EMPTY) board.color[m] ^= 1;
   }
   initialize_bitboards();
+  castle_flip();
   initialize_hashkey();
 }
 

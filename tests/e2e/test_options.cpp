@@ -122,6 +122,7 @@ TEST_P(Options, UciAnnouncesItsOptionsBeforeUciok) {
                        "option name Clear Hash type button\n"
                        "option name UCI_LimitStrength type check default false\n"
                        "option name UCI_Elo type spin default 2200 min 1000 max 2200\n"
+                       "option name UCI_Chess960 type check default false\n"
                        "uciok\n"),
             npos)
       << r.out;
@@ -131,7 +132,10 @@ TEST_P(Options, XboardAnnouncesMemoryAndCores) {
   RunResult r = run(lines({"xboard", "protover 2", "memory", "memory 0", "cores x", "quit"}));
   EXPECT_EQ(r.status, 0);
   std::string smp = parallel(GetParam()) ? "feature smp=1\n" : "";
-  EXPECT_NE(r.out.find("feature pause=0\nfeature memory=1\n" + smp + "feature done=1\n"), npos)
+  EXPECT_NE(
+      r.out.find("feature pause=0\nfeature memory=1\nfeature variants=\"normal,fischerandom\"\n" +
+                 smp + "feature done=1\n"),
+      npos)
       << r.out;
   EXPECT_NE(r.out.find("Usage: memory megabytes\n"), npos) << r.out;
   EXPECT_NE(r.out.find("tellusererror memory must be between 1 and 65536 MB\n"), npos) << r.out;

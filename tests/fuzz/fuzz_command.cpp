@@ -79,6 +79,7 @@ void reset_engine() {
   post = 1;
   hard = 1;
   notation = NOTATION_SAN;
+  chess960 = 0;
   max_depth = max_nodes = 0;
   set_time_control(0, 300000, 0);
   initialize_board(nullptr);

@@ -43,6 +43,7 @@ void kova_test_reset() {
   multi_pv = 1;
   set_time_control(0, 300000, 0);
   nodes_per_check = 10000;
+  chess960 = 0;
   initialize_board(nullptr);
   // The tables as a fresh process has them: empty.
   hash_clear();
