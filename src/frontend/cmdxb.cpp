@@ -178,11 +178,19 @@ void cmd_hint() {
 // The book's moves for the position, as xboard shows them: every line
 // starts with a blank and an empty line ends the text.
 void cmd_bk() {
-  MOVE moves[64];
-  int games[64];
-  int n = book_moves(moves, games, 64);
+  static POLYGLOT_MOVE weighted[MOVE_LIST_SIZE];
+  MOVE moves[MOVE_LIST_SIZE];
+  int games[MOVE_LIST_SIZE];
+  int n = 0;
+  if (polyglot_loaded()) {
+    n = polyglot_book_moves(weighted, MOVE_LIST_SIZE);
+    for (int i = 0; i < n; i++) print(" %M weight %i\n", weighted[i].move, weighted[i].weight);
+  } else {
+    n = book_moves(moves, games, MOVE_LIST_SIZE);
+    for (int i = 0; i < n; i++)
+      print(" %M %i game%s\n", moves[i], games[i], games[i] == 1 ? "" : "s");
+  }
   if (n == 0) print(" No book moves.\n");
-  for (int i = 0; i < n; i++) print(" %M %i game%s\n", moves[i], games[i], games[i] == 1 ? "" : "s");
   print("\n");
 }
 

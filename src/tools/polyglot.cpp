@@ -389,13 +389,16 @@ int polyglot_book_moves(POLYGLOT_MOVE *moves, int limit) {
     else
       high = mid;
   }
-  generate_root_moves();
+  // The legal moves in a list of its own: xboard's "bk" asks while a search
+  // runs, and the root move list is the search's.
+  MOVE legal[MOVE_LIST_SIZE];
+  int legal_count = (int)(check_legality(legal, generate_moves(legal)) - legal);
   int n = 0;
   for (uint64_t i = low; i < book_entry_count && book_entries[i].key == key && n < limit; i++) {
     // An entry that names no legal move here (a key collision, or a damaged
     // book) is passed over.
-    for (int j = 0; j < root_move_count; j++) {
-      MOVE m = root_move_list[j].move;
+    for (int j = 0; j < legal_count; j++) {
+      MOVE m = legal[j];
       if (polyglot_move_code(m) != book_entries[i].move) continue;
       moves[n].move = MOVE_BITS(m);
       moves[n].weight = book_entries[i].weight;
@@ -412,6 +415,7 @@ int polyglot_book_moves(POLYGLOT_MOVE *moves, int limit) {
 // the root line, 0 when the book has no move here.
 int polyglot_probe() {
   static POLYGLOT_MOVE moves[MOVE_LIST_SIZE];
+  generate_root_moves();
   int n = polyglot_book_moves(moves, MOVE_LIST_SIZE);
   uint64_t sum = 0;
   for (int i = 0; i < n; i++) sum += moves[i].weight;
