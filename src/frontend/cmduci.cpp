@@ -11,6 +11,8 @@
 void cmd_uci() {
   protocol = PROTOCOL_UCI;
   notation = NOTATION_COORDINATE;
+  // UCI_Chess960 starts at its announced default until the interface sets it.
+  chess960 = 0;
   initialize_cmds();
   // The console prompt before this line is still open: end it, or the
   // interface would read it as the start of the first id line.
