@@ -11,8 +11,10 @@ Plays the candidate against the base under xboard (the match scripts'
 headless runner, scripts/match-common.sh), each opening of
 scripts/openings.pgn twice with the colours reversed, several games at
 once: every game runs on its own set of cores (taskset), so parallel games
-do not share processors. Games come in batches of a few pairs per xboard
-instance; a finished batch is followed by the next openings at once.
+do not share processors. A game that both engines agree is lost by 10
+pawns or more for 6 plies ends there (--resign). Games come in batches of
+a few pairs per xboard instance; a finished batch is followed by the next
+openings at once.
 
 After every finished pair of games the log-likelihood ratio of the
 generalized SPRT is updated: H0 is Elo = elo0, H1 is Elo = elo1 on the
@@ -322,6 +324,9 @@ def main():
     ap.add_argument("--max-games", type=int, default=0, help="stop undecided after this many")
     ap.add_argument("--first-opening", type=int, default=0)
     ap.add_argument("--trinomial", action="store_true", help="count games, not pairs")
+    ap.add_argument("--resign", type=int, default=1000,
+                    help="xboard ends a game as lost when both engines give the "
+                    "loser at least this many centipawns less for 6 plies (0: never)")
     ap.add_argument("-x", "--xboard-args", default="", help="further xboard arguments")
     ap.add_argument("-o", "--outdir", default="sprt-out")
     args = ap.parse_args()
@@ -379,6 +384,8 @@ def main():
                   "-fcp", programs[0], "-fd", os.path.join(d, "a"),
                   "-scp", programs[1], "-sd", os.path.join(d, "b"),
                   "-mg", str(2 * b.pairs), "-tc", args.tc, "-inc", args.inc, "-xponder"]
+        if args.resign:
+            xboard += ["-adjudicateLossThreshold", str(-args.resign)]
         xboard += args.xboard_args.split()
         b.proc = subprocess.Popen(
             ["sh", "-c", '. "$0"; xboard_pin=$1; shift; xboard_run "$@"', common, pin, d]
