@@ -241,6 +241,22 @@ def candidate_score(number, result):
     return 1.0 if white_won == (number % 2 == 1) else 0.0
 
 
+def earlier_pairs(outdir):
+    """The finished pairs of the batches an earlier run left in outdir (a
+    pair cut short by its end is left out) and the highest batch number."""
+    last, pairs = 0, []
+    for name in sorted(os.listdir(outdir)):
+        m = re.fullmatch(r'batch(\d+)', name)
+        if not m:
+            continue
+        last = max(last, int(m.group(1)))
+        games = finished_games(os.path.join(outdir, name, "games.pgn"))
+        for k in range(0, len(games) - 1, 2):
+            pairs.append((candidate_score(k + 1, games[k][0]),
+                          candidate_score(k + 2, games[k + 1][0])))
+    return last, pairs
+
+
 def parse_cores(text):
     cores = []
     for part in text.split(","):
@@ -323,6 +339,9 @@ def main():
     ap.add_argument("--pairs-per-batch", type=int, default=4)
     ap.add_argument("--max-games", type=int, default=0, help="stop undecided after this many")
     ap.add_argument("--first-opening", type=int, default=0)
+    ap.add_argument("--resume", action="store_true",
+                    help="count the finished pairs of the batches already in outdir (an "
+                    "interrupted test of the same programs and options) and go on from them")
     ap.add_argument("--trinomial", action="store_true", help="count games, not pairs")
     ap.add_argument("--resign", type=int, default=1000,
                     help="xboard ends a game as lost when both engines give the "
@@ -363,6 +382,12 @@ def main():
     batch_count = 0
     running = {}  # slot index -> Batch
     notes = []
+    if args.resume:
+        batch_count, pairs = earlier_pairs(outdir)
+        for a, b in pairs:
+            test.add(a, b)
+        next_opening += batch_count * args.pairs_per_batch
+        print("resumed: " + test.report(), flush=True)
 
     def start(slot):
         nonlocal next_opening, batch_count

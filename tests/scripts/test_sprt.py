@@ -116,6 +116,17 @@ class Counting(unittest.TestCase):
             os.unlink(f.name)
         self.assertEqual(sprt.parse_cores("3-5,9"), [3, 4, 5, 9])
 
+    def test_resume_counts_whole_pairs(self):
+        game = '[Event "g"]\n[Result "%s"]\n\n1. e4 {end} %s\n\n'
+        with tempfile.TemporaryDirectory() as d:
+            # Batch 2 was cut short after three games; batch 7 after one.
+            for number, results in ((2, ["1-0", "1-0", "0-1"]), (7, ["1/2-1/2"])):
+                os.makedirs(os.path.join(d, "batch%04d" % number))
+                with open(os.path.join(d, "batch%04d" % number, "games.pgn"), "w") as f:
+                    f.write("".join(game % (r, r) for r in results))
+            os.makedirs(os.path.join(d, "other"))
+            self.assertEqual(sprt.earlier_pairs(d), (7, [(1.0, 0.0)]))
+
 
 if __name__ == "__main__":
     unittest.main()
