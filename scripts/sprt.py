@@ -464,6 +464,9 @@ def main():
     signal.signal(signal.SIGTERM, on_signal)
     verdict = None
     stalled = 300  # seconds without a finished game before a batch is given up
+    # Batches in a row that ended without a single game: xboard or an engine
+    # does not start, and going on would only spin.
+    empty_in_a_row = 0
     try:
         for slot in range(len(slots)):
             start(slot)
@@ -479,6 +482,11 @@ def main():
                     stop(b)
                     finish(b)
                     del running[slot]
+                    empty_in_a_row = 0 if b.games_seen else empty_in_a_row + 1
+            if empty_in_a_row >= 2 * len(slots):
+                verdict = "no games played: see %s" % os.path.join(outdir, "batch*",
+                                                                  "xboard-output.txt")
+                break
             if changed:
                 print(test.report(), flush=True)
             verdict = test.decision()
