@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build exe run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall
+.PHONY: all build exe run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall sprt
 
 # The distributed testers' convention: `make EXE=path [CXX=...] [CXXFLAGS=...]`
 # builds the single-process program at path with the compiler alone (no
@@ -124,6 +124,20 @@ smp-speedup: build
 # minutes).
 smp-stress: build
 	python3 scripts/smp-stress.py --engine $(BUILD)/kova
+
+# A sequential test (SPRT) of this build's kova-single against a base,
+# both with the tuned parameters, at 2 s + 0.02 s a game, one game per
+# core: SPRT_BASE is a git revision (built once into /tmp) or, with
+# SPRT_BASE_PROGRAM, a built program; SPRT_FLAGS passes options, for
+# example "--cores 3-10 --elo1 10" (scripts/sprt.py --help).
+SPRT_BASE ?= main
+SPRT_BASE_PROGRAM ?=
+SPRT_FLAGS ?=
+SPRT_PARAMS = source $(CURDIR)/params/tuned.txt
+sprt: build
+	python3 scripts/sprt.py -c $(BUILD)/kova-single \
+	  $(if $(SPRT_BASE_PROGRAM),-b $(SPRT_BASE_PROGRAM),-r $(SPRT_BASE)) \
+	  -A "$(SPRT_PARAMS)" -B "$(SPRT_PARAMS)" -o $(BUILD)/sprt $(SPRT_FLAGS)
 
 # The benchmark in kova (four processes) and kova-single, in turn, and the
 # ratio of their times.
