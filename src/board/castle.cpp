@@ -141,14 +141,7 @@ int make_castle960(MOVE m) {
   board.ep_square = OFF_BOARD;
   board.fifty_count++;
 
-  const int attacked = attacked_by(king_to, ntm, board.occupied_bb);
-  board.side_tm = (uint8_t)ntm;
-  board.side_ntm = (uint8_t)stm;
-  if (attacked) {
-    unmake_move();
-    return 0;
-  }
-  return 1;
+  return hand_over_move(stm, ntm, king_to);
 }
 
 // Takes back the pieces of the castle of colour c by right i, from the

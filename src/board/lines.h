@@ -144,3 +144,17 @@ static inline void shift_rook(int c, int from, int to) {
   board.piece[to] = ROOK;
   board.color[to] = (uint8_t)c;
 }
+
+// The last step of making a move: the other side is to move, and a move
+// that left the mover's king (now on king_square) attacked is taken back
+// and refused (0).
+static inline int hand_over_move(int stm, int ntm, int king_square) {
+  const int attacked = attacked_by(king_square, ntm, board.occupied_bb);
+  board.side_tm = (uint8_t)ntm;
+  board.side_ntm = (uint8_t)stm;
+  if (attacked) {
+    unmake_move();
+    return 0;
+  }
+  return 1;
+}

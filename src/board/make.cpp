@@ -134,14 +134,7 @@ int make_move(MOVE m) {
   board.hashkey = key ^ zobrist_ep[board.ep_square];
 
   // The mover's king must not be left attacked.
-  const int attacked = attacked_by(board.king_square[stm], ntm, board.occupied_bb);
-  board.side_tm = (uint8_t)ntm;
-  board.side_ntm = (uint8_t)stm;
-  if (attacked) {
-    unmake_move();
-    return 0;
-  }
-  return 1;
+  return hand_over_move(stm, ntm, board.king_square[stm]);
 }
 
 // Whether the pseudo-legal move m keeps the own king safe, by changing only
