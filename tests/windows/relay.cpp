@@ -58,6 +58,25 @@ char *rest_of_command_line() {
   return p;
 }
 
+// Starts the program. Under load Wine now and then fails to start a
+// process that exists with an internal error (1359, ERROR_INTERNAL_ERROR);
+// such a failure is Wine's, not the program's, so the start is tried again
+// a few times. A program that is not there or not a program fails at once.
+bool start_program(char *line, STARTUPINFOA *si, PROCESS_INFORMATION *pi) {
+  for (int attempt = 1;; attempt++) {
+    if (CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, si, pi))
+      return true;
+    DWORD error = GetLastError();
+    bool lasting = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_BAD_EXE_FORMAT || error == ERROR_ACCESS_DENIED;
+    if (lasting || attempt == 10) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(20 * attempt);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -86,7 +105,7 @@ int main() {
   PROCESS_INFORMATION pi;
   static char line[32768];
   snprintf(line, sizeof line, "%s", command);
-  if (!CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!start_program(line, &si, &pi)) {
     fprintf(stderr, "kova-relay: cannot start %s (%lu)\n", command, GetLastError());
     return 2;
   }
