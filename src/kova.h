@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cstdarg>
+#include <type_traits>
 
 #define KOVA_VERSION "1.0"
 
@@ -187,6 +188,10 @@ struct PAWN_ENTRY {
   uint8_t bishop_pawns[2][2];
   int16_t score[2];
 };
+// One entry fills a cache line, and the pawn key doubles as the record's
+// key inside the position record (see pawn_hashkey there).
+static_assert(sizeof(PAWN_ENTRY) == 64, "a pawn hash entry is 64 bytes");
+static_assert(offsetof(PAWN_ENTRY, key) == 0, "the pawn record begins with its key");
 
 struct SPLIT_POINT;
 
@@ -261,6 +266,10 @@ struct BOARD {
 };
 
 extern BOARD board;
+// The record and its frames are copied between processes and into split
+// points as plain bytes.
+static_assert(std::is_trivially_copyable_v<BOARD>, "the position record is copied as a block");
+static_assert(std::is_trivially_copyable_v<SEARCH_BLOCK>, "search frames are copied as blocks");
 
 // ---------------------------------------------------------------------------
 // Position and rules (src/board)
@@ -470,8 +479,15 @@ struct HASH_ENTRY {
   uint32_t data_lo;
   uint32_t data_hi;
 };
+// The entry is read and written as four 32-bit words without a lock: a
+// torn write shows as a check that does not match the key.
+static_assert(sizeof(HASH_ENTRY) == 16, "a transposition entry is four 32-bit words");
+// The tables are sized in buckets of two entries; a size given in bytes
+// holds bytes / HASH_BUCKET_BYTES buckets.
+enum { HASH_BUCKET_ENTRIES = 2 };
+constexpr uint64_t HASH_BUCKET_BYTES = HASH_BUCKET_ENTRIES * sizeof(HASH_ENTRY);
 enum { HASH_LOWER = 1, HASH_UPPER = 2, HASH_EXACT = 3 };
-extern HASH_ENTRY *hash_table;  // hash_size buckets of two entries
+extern HASH_ENTRY *hash_table;  // hash_size buckets of HASH_BUCKET_ENTRIES entries
 extern uint64_t hash_size;
 extern HASH_ENTRY *qsearch_hash_table;
 extern uint64_t qsearch_hash_size;
@@ -706,6 +722,14 @@ struct SMP_DATA {
   alignas(64) volatile int waiting[MAX_PROCESSES];
   alignas(64) ROOT_SPLIT root_split;
 };
+// The shared region is one zero-filled mapping carved into these records
+// (smp.cpp): no constructor ever runs on them, and the processes copy
+// their contents as plain bytes.
+static_assert(std::is_trivial_v<SMP_BLOCK> && std::is_trivial_v<SPLIT_POINT> &&
+                  std::is_trivial_v<TREE_BLOCK> && std::is_trivial_v<SMP_DATA>,
+              "the shared records are valid as zeroed bytes");
+// Each process's block has cache lines of its own.
+static_assert(sizeof(SMP_BLOCK) % 64 == 0, "process blocks share no cache line");
 
 extern int process_count;
 extern SMP_BLOCK *smp_block;
@@ -854,6 +878,8 @@ struct EVAL_HASH_ENTRY {
   HASHKEY key;
   EVAL_INFO info;
 };
+// The table's default of 43690 entries is about one megabyte.
+static_assert(sizeof(EVAL_HASH_ENTRY) == 24, "an evaluation hash entry is 24 bytes");
 extern EVAL_HASH_ENTRY *eval_hash_table;
 extern uint64_t eval_hash_size;
 extern uint64_t eval_hash_probes;
@@ -938,6 +964,8 @@ struct CMD_INPUT {
   char *arg[1024];
   int arg_count;
 };
+// The dispatcher splits a copy of the line in work (a copy of line's size).
+static_assert(sizeof(CMD_INPUT::work) == sizeof(CMD_INPUT::line), "work holds a whole line");
 extern CMD_INPUT cmd_input;
 extern COMMAND cmd_table[CMD_TABLE_SIZE];
 extern COMMAND def_commands[];
@@ -1274,6 +1302,11 @@ struct BOOK_ENTRY {
   int16_t draws;
 };
 enum { BOOK_RECORD_SIZE = 16, BOOK_PROBE_LIMIT = 256 };
+// A record is the key, the three counters and two zero bytes.
+static_assert(sizeof(BOOK_ENTRY::key) + sizeof(BOOK_ENTRY::wins) + sizeof(BOOK_ENTRY::losses) +
+                      sizeof(BOOK_ENTRY::draws) + 2 ==
+                  BOOK_RECORD_SIZE,
+              "the fields of a book entry fill its record");
 // The construction buffer handed to the per-game callback.
 struct BOOK_BUFFER {
   BOOK_ENTRY *slots;
@@ -1302,6 +1335,10 @@ struct POLYGLOT_ENTRY {
   uint16_t weight;
   uint32_t learn;
 };
+static_assert(sizeof(POLYGLOT_ENTRY::key) + sizeof(POLYGLOT_ENTRY::move) +
+                      sizeof(POLYGLOT_ENTRY::weight) + sizeof(POLYGLOT_ENTRY::learn) ==
+                  POLYGLOT_ENTRY_SIZE,
+              "the fields of a Polyglot entry fill its 16 bytes");
 // A legal move of the position that the book holds, with its weight.
 struct POLYGLOT_MOVE {
   MOVE move;

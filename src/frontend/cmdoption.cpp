@@ -14,7 +14,7 @@ enum { MB = 1048576 };
 
 // The main table's size in whole megabytes, as the Hash option shows it.
 static int hash_mb_default() {
-  uint64_t mb = hash_size * 2 * sizeof(HASH_ENTRY) / MB;
+  uint64_t mb = hash_size * HASH_BUCKET_BYTES / MB;
   return mb < HASH_MB_MIN ? HASH_MB_MIN : (int)mb;
 }
 
@@ -124,7 +124,7 @@ static void as_info_string(void (*routine)(const char *), const char *argument) 
 // The worker processes are created afresh with the new table before the
 // next search.
 static int resize_main_table(uint64_t bytes) {
-  if (!hash_alloc(bytes / 32)) return 0;
+  if (!hash_alloc(bytes / HASH_BUCKET_BYTES)) return 0;
   search_setup_generation++;
   return 1;
 }
@@ -198,7 +198,7 @@ static int memory_mb = 0;  // the last "memory" request, 0 = none
 
 // Bytes of the tables every search process keeps for itself.
 static uint64_t private_table_bytes() {
-  return qsearch_hash_size * 2 * sizeof(HASH_ENTRY) + eval_hash_size * sizeof(EVAL_HASH_ENTRY) +
+  return qsearch_hash_size * HASH_BUCKET_BYTES + eval_hash_size * sizeof(EVAL_HASH_ENTRY) +
          pawn_hash_size * sizeof(PAWN_ENTRY);
 }
 
@@ -217,7 +217,7 @@ static void fit_tables_to_memory() {
   uint64_t budget = (uint64_t)memory_mb * MB;
   uint64_t others = private_table_bytes() * (uint64_t)search_processes();
   uint64_t main_bytes = budget > others ? budget - others : 0;
-  if (main_bytes < 32) main_bytes = 32;
+  if (main_bytes < HASH_BUCKET_BYTES) main_bytes = HASH_BUCKET_BYTES;
   if (!resize_main_table(main_bytes))
     print("tellusererror Not enough memory for %i MB of hash tables\n", memory_mb);
 }

@@ -56,14 +56,14 @@ void cmd_hash() {
   // a game.
   int done;
   if (!strcmp(table, "trans")) {
-    done = hash_alloc(bytes / 32);
+    done = hash_alloc(bytes / HASH_BUCKET_BYTES);
   } else if (!strcmp(table, "qsearch")) {
-    done = qsearch_hash_alloc(bytes / 32);
+    done = qsearch_hash_alloc(bytes / HASH_BUCKET_BYTES);
   } else if (!strcmp(table, "eval")) {
     // A zero size leaves the evaluation uncached, which is not a failure.
-    done = eval_hash_alloc(bytes / 24) || bytes / 24 == 0;
+    done = eval_hash_alloc(bytes / sizeof(EVAL_HASH_ENTRY)) || bytes < sizeof(EVAL_HASH_ENTRY);
   } else if (!strcmp(table, "pawn")) {
-    done = pawn_hash_alloc(bytes / 64) || bytes / 64 == 0;
+    done = pawn_hash_alloc(bytes / sizeof(PAWN_ENTRY)) || bytes < sizeof(PAWN_ENTRY);
   } else {
     print(
         "Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and "

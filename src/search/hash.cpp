@@ -75,9 +75,9 @@ static REMAINDER hash_remainder, qsearch_remainder;
 
 static inline HASH_ENTRY *bucket_of(int quiescence) {
   if (quiescence)
-    return qsearch_hash_table +
-           2 * table_index(&qsearch_remainder, board.hashkey, qsearch_hash_size);
-  return hash_table + 2 * table_index(&hash_remainder, board.hashkey, hash_size);
+    return qsearch_hash_table + HASH_BUCKET_ENTRIES * table_index(&qsearch_remainder,
+                                                                  board.hashkey, qsearch_hash_size);
+  return hash_table + HASH_BUCKET_ENTRIES * table_index(&hash_remainder, board.hashkey, hash_size);
 }
 
 int age_difference(int age) { return (search_age - age) & 255; }
@@ -199,7 +199,7 @@ void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quies
 
 static void clear_entries(HASH_ENTRY *table, uint64_t buckets) {
   if (!table) return;
-  for (uint64_t i = 0; i < 2 * buckets; i++) {
+  for (uint64_t i = 0; i < HASH_BUCKET_ENTRIES * buckets; i++) {
     table[i].check_lo = 0;
     table[i].check_hi = 0;
     table[i].data_lo = CLEARED_LO;
@@ -226,10 +226,10 @@ static void *qsearch_hash_block = nullptr;
 int hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
-  const uint64_t bytes = buckets * 2 * sizeof(HASH_ENTRY);  // buckets come from bytes / 32
+  const uint64_t bytes = buckets * HASH_BUCKET_BYTES;
 #ifdef KOVA_SINGLE
   int failed;
-  void *table = table_replace(&hash_block, buckets, 2 * sizeof(HASH_ENTRY), &failed);
+  void *table = table_replace(&hash_block, buckets, HASH_BUCKET_BYTES, &failed);
   if (failed) {
     if (hash_table) return 0;
     perror("calloc");
@@ -245,7 +245,7 @@ int hash_alloc(uint64_t buckets) {
                                            MAP_SHARED | MAP_ANONYMOUS, -1, 0)
                                     : MAP_FAILED;
     if (table == MAP_FAILED) return 0;
-    munmap(hash_table, (size_t)(hash_size * 2 * sizeof(HASH_ENTRY)));
+    munmap(hash_table, (size_t)(hash_size * HASH_BUCKET_BYTES));
     hash_table = (HASH_ENTRY *)table;
   }
 #endif
@@ -259,7 +259,7 @@ int qsearch_hash_alloc(uint64_t buckets) {
   // The new table is obtained before the old one is released, so that a
   // request the system cannot meet leaves a working table behind.
   void *block;
-  HASH_ENTRY *table = (HASH_ENTRY *)table_calloc(&block, (size_t)buckets, 2 * sizeof(HASH_ENTRY));
+  HASH_ENTRY *table = (HASH_ENTRY *)table_calloc(&block, (size_t)buckets, HASH_BUCKET_BYTES);
   if (!table) return 0;
   free(qsearch_hash_block);
   qsearch_hash_block = block;

@@ -18,6 +18,6 @@ int hash_full_permille() {
   if (!hash_table || hash_size == 0) return 0;
   uint64_t buckets = hash_size < HASHFULL_SAMPLE_BUCKETS ? hash_size : HASHFULL_SAMPLE_BUCKETS;
   uint64_t used = 0;
-  for (uint64_t i = 0; i < 2 * buckets; i++) used += entry_in_use(&hash_table[i]);
-  return (int)(used * 1000 / (2 * buckets));
+  for (uint64_t i = 0; i < HASH_BUCKET_ENTRIES * buckets; i++) used += entry_in_use(&hash_table[i]);
+  return (int)(used * 1000 / (HASH_BUCKET_ENTRIES * buckets));
 }

@@ -193,6 +193,11 @@ void smp_lock_take(LOCK *lock) {
 // The position part of the record (bitboards up to the history pointer),
 // the history entries in use, the pawn record and the castling rule; the
 // history pointer is rebased into the destination.
+static_assert(offsetof(BOARD, game_entry) < offsetof(BOARD, game_history) &&
+                  offsetof(BOARD, castle_king) < offsetof(BOARD, castle_safe) &&
+                  offsetof(BOARD, pawn_entry) < offsetof(BOARD, castle_king),
+              "the position part comes before the history, the castling rule is one run and "
+              "the pawn record lies outside both");
 void smp_copy_root(BOARD *to, const BOARD *from) {
   size_t head = offsetof(BOARD, game_history);
   memcpy((void *)to, (const void *)from, head);
@@ -555,6 +560,11 @@ void smp_cleanup_sig(int) {
 }
 
 static size_t round_up(size_t n) { return (n + 63) & ~(size_t)63; }
+// The records follow each other at multiples of 64 bytes from the start of
+// the page-aligned mapping.
+static_assert(alignof(SMP_BLOCK) <= 64 && alignof(SPLIT_POINT) <= 64 &&
+                  alignof(TREE_BLOCK) <= 64 && alignof(SMP_DATA) <= 64,
+              "no shared record needs more than 64-byte alignment");
 
 void initialize_smp(int n) { create_workers(n, 1); }
 
