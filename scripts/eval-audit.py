@@ -35,30 +35,46 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gamepositions  # noqa: E402
 
-# (term name, parameter number, number of elements, values that switch the
-# term off; None for all zeros).
-TERMS = [
-    ("material", 0, 7, "0 0 0 0 0 10000 0"),
-    ("piece_square", 1, 384, None),
-    ("development", 2, 5, None),
-    ("early_queen", 3, 1, None),
-    ("passed_pawn", 4, 8, None),
-    ("connected_pp", 5, 1, None),
-    ("weak_pawn", 6, 1, None),
-    ("doubled_pawn", 7, 1, None),
-    ("bishop_pair", 8, 1, None),
-    ("rook_on_seventh", 9, 2, None),
-    ("rook_open_file", 10, 4, None),
-    ("mobility", 11, 192, None),
-    ("safe_mobility", 12, 192, None),
-    ("king_shelter", 13, 82, None),
-    ("king_attack", 14, 41, None),
-    ("lost_castling", 20, 2, None),
-    ("trapped_rook", 21, 1, None),
-    ("king_bishop_square", 22, 64, None),
-    ("king_endgame_square", 23, 64, None),
-    ("side_to_move", 24, 1, None),
-]
+def read_parameters(header):
+    """The evaluation parameters as the engine numbers them, from the list
+    in its chief header: {name: (number, element count)}."""
+    text = open(header).read()
+    block = text[text.index("#define EVAL_PARAMETER_LIST"):]
+    block = block[:block.index("\n\n")]
+    shapes = re.findall(r'P\((\w+), [^,]+, (\d), (\d+), (\d+)\)', block)
+    counts = {0: lambda a, b: 1, 1: lambda a, b: a, 2: lambda a, b: a * b}
+    return {name: (number, counts[int(d)](int(a), int(b)))
+            for number, (name, d, a, b) in enumerate(shapes)}
+
+
+PARAMETERS = read_parameters(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                          "..", "src", "kova.h"))
+
+# (term name, parameter, values that switch the term off; None for all
+# zeros). The parameters no term reads and the king-attack weights, which
+# scale the index of the attack table, are not terms.
+TERMS = [(term, parameter) + PARAMETERS[parameter] + (values,) for term, parameter, values in [
+    ("material", "PIECE_VALUE", "0 0 0 0 0 10000 0"),
+    ("piece_square", "PIECE_SQUARE_VALUE", None),
+    ("development", "DEVELOPMENT_VALUE", None),
+    ("early_queen", "EARLY_QUEEN_VALUE", None),
+    ("passed_pawn", "PASSED_PAWN_VALUE", None),
+    ("connected_pp", "CONNECTED_PP_VALUE", None),
+    ("weak_pawn", "WEAK_PAWN_VALUE", None),
+    ("doubled_pawn", "DOUBLED_PAWN_VALUE", None),
+    ("bishop_pair", "BISHOP_PAIR_VALUE", None),
+    ("rook_on_seventh", "ROOK_ON_SEVENTH_VALUE", None),
+    ("rook_open_file", "ROOK_OPEN_FILE_VALUE", None),
+    ("mobility", "MOBILITY_VALUE", None),
+    ("safe_mobility", "SAFE_MOBILITY_VALUE", None),
+    ("king_shelter", "KING_SHELTER_VALUE", None),
+    ("king_attack", "KING_SAFETY_ATT_VALUE", None),
+    ("lost_castling", "LOST_CASTLING_VALUE", None),
+    ("trapped_rook", "TRAPPED_ROOK_VALUE", None),
+    ("king_bishop_square", "KING_BISHOP_SQUARE_VALUE", None),
+    ("king_endgame_square", "KING_ENDGAME_SQUARE_VALUE", None),
+    ("side_to_move", "SIDE_TM_VALUE", None),
+]]
 
 
 def switch_off(number, count, values):
@@ -213,7 +229,7 @@ def main():
     workdir = tempfile.mkdtemp(prefix="eval-audit-")
     total = kova_scores(engine, args.params, None, fens, workdir)
     terms = []
-    for name, number, count, values in TERMS:
+    for name, _, number, count, values in TERMS:
         without = kova_scores(engine, args.params, switch_off(number, count, values), fens,
                               workdir)
         terms.append((name, [t - w for t, w in zip(total, without)]))

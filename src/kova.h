@@ -816,11 +816,56 @@ struct EVAL_PARAMETER {
   int size1;
   int size2;
 };
-enum { EVAL_PARAMETER_COUNT = 25 };
+// Elements of a parameter of the shape: 1 for a scalar, size1 for a
+// vector, size1 x size2 for a matrix (stored row by row).
+constexpr int shape_element_count(int dimensions, int size1, int size2) {
+  return dimensions == 0 ? 1 : dimensions == 1 ? size1 : size1 * size2;
+}
+// The evaluation parameters in the order that numbers them: P(name, array,
+// dimensions, size1, size2) for each, name giving its number PARAM_name.
+// The numbers are those of the "evalparam" command and of saved parameter
+// files. The array of the piece-square parameter is the WHITE half of its
+// table. scripts/eval-audit.py reads this list.
+#define EVAL_PARAMETER_LIST(P)                                          \
+  P(PIECE_VALUE, piece_value, 1, 7, 0)                                  \
+  P(PIECE_SQUARE_VALUE, piece_square_value[WHITE], 2, 6, 64)            \
+  P(DEVELOPMENT_VALUE, development_value, 1, 5, 0)                      \
+  P(EARLY_QUEEN_VALUE, early_queen_value, 0, 0, 0)                      \
+  P(PASSED_PAWN_VALUE, passed_pawn_value, 1, 8, 0)                      \
+  P(CONNECTED_PP_VALUE, connected_pp_value, 0, 0, 0)                    \
+  P(WEAK_PAWN_VALUE, weak_pawn_value, 0, 0, 0)                          \
+  P(DOUBLED_PAWN_VALUE, doubled_pawn_value, 0, 0, 0)                    \
+  P(BISHOP_PAIR_VALUE, bishop_pair_value, 0, 0, 0)                      \
+  P(ROOK_ON_SEVENTH_VALUE, rook_on_seventh_value, 1, 2, 0)              \
+  P(ROOK_OPEN_FILE_VALUE, rook_open_file_value, 1, 4, 0)                \
+  P(MOBILITY_VALUE, mobility_value, 2, 6, 32)                           \
+  P(SAFE_MOBILITY_VALUE, safe_mobility_value, 2, 6, 32)                 \
+  P(KING_SHELTER_VALUE, king_shelter_value, 2, 2, 41)                   \
+  P(KING_SAFETY_ATT_VALUE, king_safety_att_value, 1, 41, 0)             \
+  P(KING_SAFETY_BLOCK_VALUE, king_safety_block_value, 1, 21, 0)         \
+  P(KING_SAFETY_DEF_PERCENTAGE, king_safety_def_percentage, 1, 41, 0)   \
+  P(KING_SAFETY_ATT_WEIGHT, king_safety_att_weight, 1, 6, 0)            \
+  P(KING_SAFETY_BLOCK_WEIGHT, king_safety_block_weight, 1, 2, 0)        \
+  P(KING_SAFETY_DEF_WEIGHT, king_safety_def_weight, 1, 6, 0)            \
+  P(LOST_CASTLING_VALUE, lost_castling_value, 1, 2, 0)                  \
+  P(TRAPPED_ROOK_VALUE, trapped_rook_value, 0, 0, 0)                    \
+  P(KING_BISHOP_SQUARE_VALUE, king_bishop_square_value, 1, 64, 0)       \
+  P(KING_ENDGAME_SQUARE_VALUE, king_endgame_square_value, 1, 64, 0)     \
+  P(SIDE_TM_VALUE, side_tm_value, 0, 0, 0)
+
+enum {
+#define EVAL_PARAMETER_NUMBER(name, array, dimensions, size1, size2) PARAM_##name,
+  EVAL_PARAMETER_LIST(EVAL_PARAMETER_NUMBER)
+#undef EVAL_PARAMETER_NUMBER
+  EVAL_PARAMETER_COUNT
+};
+// Parameter files saved before keep their meaning only while every number
+// stays: a new parameter goes at the end of the list.
+static_assert(PARAM_SIDE_TM_VALUE == 24, "the parameters keep their numbers");
 extern EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1];
 extern EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
 
-// initeval.cpp: the parameters (numbered as in eval_parameter)
+// initeval.cpp: the parameters (numbered as in EVAL_PARAMETER_LIST)
 extern int16_t piece_value[7];
 extern int16_t piece_square_value[2][6][64];  // [COLOR][PIECE][SQUARE]
 extern int16_t development_value[5];

@@ -117,32 +117,18 @@ const uint8_t shelter_file[2][2] = {{5, 7}, {0, 3}};
 BITBOARD development_mask[2];
 BITBOARD trapped_rook_mask[2][8];
 
+// Every array holds exactly the elements its descriptor gives it.
+#define CHECK_SHAPE(name, array, dimensions, size1, size2)                                    \
+  static_assert(sizeof(array) == shape_element_count(dimensions, size1, size2) * sizeof(int16_t), \
+                #array " has the shape of its descriptor");
+EVAL_PARAMETER_LIST(CHECK_SHAPE)
+#undef CHECK_SHAPE
+
 EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1] = {
-    {piece_value, 1, 7, 0},
-    {&piece_square_value[WHITE][0][0], 2, 6, 64},
-    {development_value, 1, 5, 0},
-    {&early_queen_value, 0, 0, 0},
-    {passed_pawn_value, 1, 8, 0},
-    {&connected_pp_value, 0, 0, 0},
-    {&weak_pawn_value, 0, 0, 0},
-    {&doubled_pawn_value, 0, 0, 0},
-    {&bishop_pair_value, 0, 0, 0},
-    {rook_on_seventh_value, 1, 2, 0},
-    {rook_open_file_value, 1, 4, 0},
-    {&mobility_value[0][0], 2, 6, 32},
-    {&safe_mobility_value[0][0], 2, 6, 32},
-    {&king_shelter_value[0][0], 2, 2, 41},
-    {king_safety_att_value, 1, 41, 0},
-    {king_safety_block_value, 1, 21, 0},
-    {king_safety_def_percentage, 1, 41, 0},
-    {king_safety_att_weight, 1, 6, 0},
-    {king_safety_block_weight, 1, 2, 0},
-    {king_safety_def_weight, 1, 6, 0},
-    {lost_castling_value, 1, 2, 0},
-    {&trapped_rook_value, 0, 0, 0},
-    {king_bishop_square_value, 1, 64, 0},
-    {king_endgame_square_value, 1, 64, 0},
-    {&side_tm_value, 0, 0, 0},
+#define DESCRIPTOR(name, array, dimensions, size1, size2) \
+  {(int16_t *)&array, dimensions, size1, size2},
+    EVAL_PARAMETER_LIST(DESCRIPTOR)
+#undef DESCRIPTOR
     {nullptr, 0, 0, 0},
 };
 
@@ -150,14 +136,7 @@ EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1] = {
 EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
 
 int param_element_count(const EVAL_PARAMETER *p) {
-  switch (p->dimensions) {
-    case 0:
-      return 1;
-    case 1:
-      return p->size1;
-    default:
-      return p->size1 * p->size2;
-  }
+  return shape_element_count(p->dimensions, p->size1, p->size2);
 }
 
 void initialize_eval() {

@@ -58,18 +58,32 @@ int element_count;
 char *frozen;
 
 // The sparse expansion: for position p, coefficients first..first+count-1.
+// An element is named by its 16-bit number among all elements.
+#define ADD_ELEMENTS(name, array, dimensions, size1, size2) \
+  +shape_element_count(dimensions, size1, size2)
+static_assert(0 EVAL_PARAMETER_LIST(ADD_ELEMENTS) <= 65536, "every element has a 16-bit number");
+#undef ADD_ELEMENTS
 uint16_t *coef_element;
 float *coef_value;
 uint64_t coef_count, coef_capacity;
 
 // Weights that are not linear weights of the score are left alone: the
-// unread parameters (15, 16, 18, 19), the king-attack weights (17, which
+// parameters no evaluation term reads, the king-attack weights (which
 // scale an index into the attack table) and the king's and the empty
 // square's piece values (the evaluation counts no king material).
 int tunable(int parameter, int index) {
-  if (parameter >= 15 && parameter <= 19) return 0;
-  if (parameter == 0 && index >= KING) return 0;
-  return 1;
+  switch (parameter) {
+    case PARAM_KING_SAFETY_BLOCK_VALUE:
+    case PARAM_KING_SAFETY_DEF_PERCENTAGE:
+    case PARAM_KING_SAFETY_ATT_WEIGHT:
+    case PARAM_KING_SAFETY_BLOCK_WEIGHT:
+    case PARAM_KING_SAFETY_DEF_WEIGHT:
+      return 0;
+    case PARAM_PIECE_VALUE:
+      return index < KING;
+    default:
+      return 1;
+  }
 }
 
 void collect_elements() {
@@ -92,8 +106,7 @@ void collect_elements() {
       e->index = i;
       // The piece-square parameter is the WHITE half of a table whose
       // BLACK half mirrors it; keep both in step without a full rebuild.
-      if (e->value >= &piece_square_value[WHITE][0][0] &&
-          e->value < &piece_square_value[WHITE][0][0] + 6 * 64)
+      if (p == PARAM_PIECE_SQUARE_VALUE)
         e->mirror = &piece_square_value[BLACK][i / 64][(i % 64) ^ 56];
     }
   }

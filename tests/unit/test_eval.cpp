@@ -96,10 +96,17 @@ VALUE eval_fen(const std::string &fen) {
   return evaluate(&info);
 }
 
+// The "evalparam" line that sets parameter number (from element first on,
+// when first is given) to values.
+std::string param_line(int number, const std::string &values, int first = -1) {
+  std::string slice = first < 0 ? "" : "@" + std::to_string(first);
+  return "evalparam " + std::to_string(number) + slice + " " + values;
+}
+
 // Runs a parameter update given as one text line and returns what it printed.
-std::string run_update(const char *text) {
+std::string run_update(const std::string &text) {
   char line[4096];
-  snprintf(line, sizeof line, "%s", text);
+  snprintf(line, sizeof line, "%s", text.c_str());
   std::vector<char *> words;
   for (char *w = strtok(line, " \n"); w; w = strtok(nullptr, " \n")) words.push_back(w);
   FILE *saved = output_stream;
@@ -217,10 +224,10 @@ TEST_F(Eval, ColourFlippedPositionsScoreAlikeForAnyParameters) {
   for (const std::string &f : fens) ASSERT_EQ(eval_fen(f), eval_fen(mirror_fen(f))) << f;
 
   // New White piece-square tables: the Black half must follow.
-  std::string line = "evalparam 1";
+  std::string values;
   srand(99);
-  for (int i = 0; i < 384; i++) line += " " + std::to_string(rand() % 61 - 30);
-  ASSERT_EQ(run_update(line.c_str()), "");
+  for (int i = 0; i < 384; i++) values += " " + std::to_string(rand() % 61 - 30);
+  ASSERT_EQ(run_update(param_line(PARAM_PIECE_SQUARE_VALUE, values)), "");
   EXPECT_EQ(piece_square_value[BLACK][KNIGHT][0 ^ 56], piece_square_value[WHITE][KNIGHT][0]);
   for (const std::string &f : fens) ASSERT_EQ(eval_fen(f), eval_fen(mirror_fen(f))) << f;
 
@@ -396,7 +403,8 @@ TEST_F(Eval, KingSafetyIndexIsClamped) {
   initialize_board("4k3/8/8/8/8/8/8/q5K1 w - -");
   clear_caches();
   evaluate_pawns();
-  ASSERT_EQ(run_update("evalparam 17 2 1 1 3 100 0"), "");  // queen weight 100
+  // The queen's weight 100.
+  ASSERT_EQ(run_update(param_line(PARAM_KING_SAFETY_ATT_WEIGHT, "2 1 1 3 100 0")), "");
   int before = evaluate_king_safety(WHITE);
   king_safety_att_value[40] += 13;
   EXPECT_EQ(evaluate_king_safety(WHITE) - before, 13);
@@ -406,7 +414,7 @@ TEST_F(Eval, KingSafetyIndexIsClamped) {
   initialize_board("4k3/8/8/8/8/5p2/8/6K1 w - -");
   clear_caches();
   evaluate_pawns();
-  ASSERT_EQ(run_update("evalparam 17 -100 1 1 3 5 0"), "");
+  ASSERT_EQ(run_update(param_line(PARAM_KING_SAFETY_ATT_WEIGHT, "-100 1 1 3 5 0")), "");
   before = evaluate_king_safety(WHITE);
   king_safety_att_value[0] += 13;
   EXPECT_EQ(evaluate_king_safety(WHITE) - before, 13);
@@ -414,27 +422,29 @@ TEST_F(Eval, KingSafetyIndexIsClamped) {
 
 TEST_F(Eval, ParameterUpdates) {
   struct Case {
-    const char *line, *message;
+    std::string line;
+    const char *message;
   } cases[] = {
-      {"evalparam 24 25", ""},
-      {"evalparam 24 25 7", ""},
-      {"evalparam 9 10", "Invalid parameter count.\n"},
-      {"evalparam 9 10 20", ""},
-      {"evalparam 25 0", "Invalid parameter number.\n"},
-      {"evalparam -1 0", "Invalid parameter number.\n"},
-      {"evalparam 8 40000", ""},
+      {param_line(PARAM_SIDE_TM_VALUE, "25"), ""},
+      {param_line(PARAM_SIDE_TM_VALUE, "25 7"), ""},
+      {param_line(PARAM_ROOK_ON_SEVENTH_VALUE, "10"), "Invalid parameter count.\n"},
+      {param_line(PARAM_ROOK_ON_SEVENTH_VALUE, "10 20"), ""},
+      {param_line(EVAL_PARAMETER_COUNT, "0"), "Invalid parameter number.\n"},
+      {param_line(-1, "0"), "Invalid parameter number.\n"},
+      {param_line(PARAM_BISHOP_PAIR_VALUE, "40000"), ""},
   };
   for (const Case &c : cases) EXPECT_EQ(run_update(c.line), c.message) << c.line;
   EXPECT_EQ(side_tm_value, 25);
   EXPECT_EQ(rook_on_seventh_value[0], 10);
   EXPECT_EQ(rook_on_seventh_value[1], 20);
   EXPECT_EQ(bishop_pair_value, 40000 - 65536);
-  EXPECT_EQ(run_update("evalparam 9 1 2 3"), "Invalid parameter count.\n");
+  EXPECT_EQ(run_update(param_line(PARAM_ROOK_ON_SEVENTH_VALUE, "1 2 3")),
+            "Invalid parameter count.\n");
   EXPECT_EQ(rook_on_seventh_value[1], 20);  // a refused update changes nothing
   // A matrix is stored row by row.
-  std::string line = "evalparam 13";
-  for (int i = 0; i < 82; i++) line += " " + std::to_string(i);
-  EXPECT_EQ(run_update(line.c_str()), "");
+  std::string values;
+  for (int i = 0; i < 82; i++) values += " " + std::to_string(i);
+  EXPECT_EQ(run_update(param_line(PARAM_KING_SHELTER_VALUE, values)), "");
   EXPECT_EQ(king_shelter_value[1][0], 41);
   EXPECT_EQ(king_shelter_value[0][40], 40);
 }
@@ -442,20 +452,22 @@ TEST_F(Eval, ParameterUpdates) {
 // A slice "N@K" sets elements K on of a vector or matrix and nothing else;
 // a slice past the end, an empty one or one of a scalar is refused whole.
 TEST_F(Eval, ParameterSlices) {
+  const int open_file = PARAM_ROOK_OPEN_FILE_VALUE, squares = PARAM_PIECE_SQUARE_VALUE;
   struct Case {
-    const char *line, *message;
+    std::string line;
+    const char *message;
   } cases[] = {
-      {"evalparam 10@1 7 8", ""},
-      {"evalparam 10@3 9", ""},
-      {"evalparam 10@3 9 9", "Invalid parameter count.\n"},
-      {"evalparam 10@4 1", "Invalid parameter count.\n"},
-      {"evalparam 24@0 5", "Invalid parameter count.\n"},
-      {"evalparam 25@0 5", "Invalid parameter number.\n"},
-      {"evalparam 1@384 5", "Invalid parameter count.\n"},
-      {"evalparam 1@383 -3", ""},  // the last element: the king on h8
+      {param_line(open_file, "7 8", 1), ""},
+      {param_line(open_file, "9", 3), ""},
+      {param_line(open_file, "9 9", 3), "Invalid parameter count.\n"},
+      {param_line(open_file, "1", 4), "Invalid parameter count.\n"},
+      {param_line(PARAM_SIDE_TM_VALUE, "5", 0), "Invalid parameter count.\n"},
+      {param_line(EVAL_PARAMETER_COUNT, "5", 0), "Invalid parameter number.\n"},
+      {param_line(squares, "5", 384), "Invalid parameter count.\n"},
+      {param_line(squares, "-3", 383), ""},  // the last element: the king on h8
   };
   for (const Case &c : cases) EXPECT_EQ(run_update(c.line), c.message) << c.line;
-  EXPECT_EQ(rook_open_file_value[0], saved[10].value[0]);  // before the slice
+  EXPECT_EQ(rook_open_file_value[0], saved[open_file].value[0]);  // before the slice
   EXPECT_EQ(rook_open_file_value[1], 7);
   EXPECT_EQ(rook_open_file_value[2], 8);
   EXPECT_EQ(rook_open_file_value[3], 9);
@@ -465,6 +477,7 @@ TEST_F(Eval, ParameterSlices) {
 }
 
 TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
+  // The numbers of the printed lines are those of saved parameter files.
   std::string text = printed_params(eval_parameter);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "evalparam 0  100 310 320 500 900 10000 0\n");
   EXPECT_NE(text.find("\nevalparam 3 -30\n"), std::string::npos);
@@ -479,11 +492,11 @@ TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
   size_t start = 0, lines = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    EXPECT_EQ(run_update(text.substr(start, end - start).c_str()), "");
+    EXPECT_EQ(run_update(text.substr(start, end - start)), "");
     start = end + 1;
     lines++;
   }
-  EXPECT_EQ(lines, 25u);
+  EXPECT_EQ(lines, (size_t)EVAL_PARAMETER_COUNT);
   EXPECT_EQ(printed_params(eval_parameter), text);
   // The BLACK half follows the restored WHITE half.
   EXPECT_EQ(piece_square_value[BLACK][KING][62], 8);
@@ -491,10 +504,10 @@ TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
   // A parameter set holds its own copy.
   EVAL_PARAMETER set[EVAL_PARAMETER_COUNT + 1];
   ASSERT_TRUE(initialize_params(set));
-  EXPECT_EQ(set[1].value[100], 0);
+  EXPECT_EQ(set[PARAM_PIECE_SQUARE_VALUE].value[100], 0);
   copy_params(eval_parameter, set);
   side_tm_value = 3;
-  EXPECT_EQ(set[24].value[0], 10);
+  EXPECT_EQ(set[PARAM_SIDE_TM_VALUE].value[0], 10);
   EXPECT_EQ(printed_params(set), text);
   free_params(set);
 }

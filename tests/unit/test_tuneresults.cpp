@@ -38,7 +38,7 @@ std::string side_to_move_wins(bool wins = true, const char *reference = "") {
 
 void expect_unchanged_but_side_to_move(const EVAL_PARAMETER *saved, const std::string &out) {
   for (int p = 0; p < EVAL_PARAMETER_COUNT; p++) {
-    if (p == 24) continue;
+    if (p == PARAM_SIDE_TM_VALUE) continue;
     int n = param_element_count(&eval_parameter[p]);
     for (int i = 0; i < n; i++)
       ASSERT_EQ(eval_parameter[p].value[i], saved[p].value[i])
