@@ -18,23 +18,6 @@ static int hash_mb_default() {
   return mb < HASH_MB_MIN ? HASH_MB_MIN : (int)mb;
 }
 
-void uci_announce_options() {
-  print("option name Hash type spin default %i min %i max %i\n", hash_mb_default(), HASH_MB_MIN,
-        HASH_MB_MAX);
-#ifndef KOVA_SINGLE
-  print("option name Threads type spin default %i min 1 max %i\n", process_count, MAX_PROCESSES);
-#endif
-  print("option name Ponder type check default true\n");
-  print("option name MultiPV type spin default 1 min 1 max %i\n", MULTIPV_LIMIT);
-  print("option name OwnBook type check default false\n");
-  print("option name BookFile type string default <empty>\n");
-  print("option name Clear Hash type button\n");
-  print("option name UCI_LimitStrength type check default false\n");
-  print("option name UCI_Elo type spin default %i min %i max %i\n", LEVEL_ELO_MAX, LEVEL_ELO_MIN,
-        LEVEL_ELO_MAX);
-  print("option name UCI_Chess960 type check default false\n");
-}
-
 // --- Reading "setoption name <name> [value <value>]" ---
 
 // Option names and the words true and false compare without case.
@@ -120,6 +103,8 @@ static void as_info_string(void (*routine)(const char *), const char *argument) 
   if (length) print("info string %s\n", message);
 }
 
+// --- What each option does ---
+
 // Sizes the main table; a size the system cannot meet keeps the old one.
 // The worker processes are created afresh with the new table before the
 // next search.
@@ -129,10 +114,24 @@ static int resize_main_table(uint64_t bytes) {
   return 1;
 }
 
-static void set_hash_mb(int mb) {
+static void set_hash_mb(int mb, const char *) {
   if (!resize_main_table((uint64_t)mb * MB))
     print("info string Not enough memory for a hash table of %i MB; the old table is kept.\n", mb);
 }
+
+#ifndef KOVA_SINGLE
+static int processes_default() { return process_count; }
+
+static void set_processes(int n, const char *) {
+  if (n != process_count) initialize_smp(n);
+}
+#endif
+
+// Pondering under UCI is the interface's "go ponder"; the option tells the
+// interface it may send it.
+static void set_ponder(int on, const char *) { hard = on; }
+
+static void set_multi_pv(int n, const char *) { multi_pv = n; }
 
 // The opening book: OwnBook switches probing on and off; with it on, the
 // book named by BookFile is loaded as "bookl" loads it.
@@ -145,49 +144,101 @@ static void apply_book_options() {
   if (own_book && book_path[0]) as_info_string(book_load, book_path);
 }
 
+static void set_own_book(int on, const char *) {
+  own_book = on;
+  apply_book_options();
+}
+
+static void set_book_file(int, const char *path) {
+  snprintf(book_path, sizeof book_path, "%s", strcmp(path, "<empty>") ? path : "");
+  apply_book_options();
+}
+
+static void clear_hash(int, const char *) { hash_clear(); }
+
 // The level: UCI_LimitStrength switches it on and off, UCI_Elo sets it.
 static int limit_strength = 0;
 static int uci_elo = LEVEL_ELO_MAX;
+
+static void set_limit_strength(int on, const char *) {
+  limit_strength = on;
+  set_level(limit_strength ? uci_elo : 0);
+}
+
+static void set_uci_elo(int elo, const char *) {
+  uci_elo = elo;
+  if (limit_strength) set_level(uci_elo);
+}
+
+static void set_chess960(int on, const char *) { chess960 = on; }
+
+// --- The options ---
+
+enum { OPTION_SPIN, OPTION_CHECK, OPTION_STRING, OPTION_BUTTON };
+static const char *const option_type_name[] = {"spin", "check", "string", "button"};
+
+// One UCI option: "uci" announces it from its row and "setoption" applies
+// it through the row. A spin or check value is read and checked first and
+// handed to set as a number; a string option's set gets the text, a
+// button's nothing.
+struct UCI_OPTION {
+  const char *name;
+  int type;
+  int default_value;         // spin: the number; check: 1 for true
+  int (*current_default)();  // a default that is the engine's present state, or null
+  int min, max;              // spin
+  const char *default_text;  // string
+  void (*set)(int value, const char *text);
+};
+
+static const UCI_OPTION uci_options[] = {
+    {"Hash", OPTION_SPIN, 0, hash_mb_default, HASH_MB_MIN, HASH_MB_MAX, nullptr, set_hash_mb},
+#ifndef KOVA_SINGLE
+    {"Threads", OPTION_SPIN, 0, processes_default, 1, MAX_PROCESSES, nullptr, set_processes},
+#endif
+    {"Ponder", OPTION_CHECK, 1, nullptr, 0, 0, nullptr, set_ponder},
+    {"MultiPV", OPTION_SPIN, 1, nullptr, 1, MULTIPV_LIMIT, nullptr, set_multi_pv},
+    {"OwnBook", OPTION_CHECK, 0, nullptr, 0, 0, nullptr, set_own_book},
+    {"BookFile", OPTION_STRING, 0, nullptr, 0, 0, "<empty>", set_book_file},
+    {"Clear Hash", OPTION_BUTTON, 0, nullptr, 0, 0, nullptr, clear_hash},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, nullptr, 0, 0, nullptr, set_limit_strength},
+    {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_MAX, nullptr, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr,
+     set_uci_elo},
+    {"UCI_Chess960", OPTION_CHECK, 0, nullptr, 0, 0, nullptr, set_chess960},
+};
+
+// The announcement's text after the type: the default, and a spin's range.
+static void option_default_text(const UCI_OPTION &o, char *text, unsigned size) {
+  int value = o.current_default ? o.current_default() : o.default_value;
+  if (o.type == OPTION_SPIN)
+    sprint(text, size, " default %i min %i max %i", value, o.min, o.max);
+  else if (o.type == OPTION_CHECK)
+    sprint(text, size, " default %s", value ? "true" : "false");
+  else if (o.type == OPTION_STRING)
+    sprint(text, size, " default %s", o.default_text);
+  else
+    text[0] = 0;
+}
+
+void uci_announce_options() {
+  for (const UCI_OPTION &o : uci_options) {
+    char rest[128];
+    option_default_text(o, rest, sizeof rest);
+    print("option name %s type %s%s\n", o.name, option_type_name[o.type], rest);
+  }
+}
 
 void cmd_setoption() {
   char name[128], value[1024];
   if (!text_after(cmd_input.line, "name", "value", name, sizeof name) || !name[0]) return;
   if (!text_after(cmd_input.line, "value", nullptr, value, sizeof value)) value[0] = 0;
-  int n;
-  if (same_text(name, "Clear Hash")) {
-    hash_clear();
-  } else if (same_text(name, "Hash")) {
-    if (spin_value("Hash", value, HASH_MB_MIN, HASH_MB_MAX, &n)) set_hash_mb(n);
-  } else if (same_text(name, "MultiPV")) {
-    if (spin_value("MultiPV", value, 1, MULTIPV_LIMIT, &n)) multi_pv = n;
-  } else if (same_text(name, "Ponder")) {
-    // Pondering under UCI is the interface's "go ponder"; the option tells
-    // the interface it may send it.
-    if (check_value("Ponder", value, &n)) hard = n;
-  } else if (same_text(name, "OwnBook")) {
-    if (check_value("OwnBook", value, &n)) {
-      own_book = n;
-      apply_book_options();
-    }
-  } else if (same_text(name, "UCI_Chess960")) {
-    if (check_value("UCI_Chess960", value, &n)) chess960 = n;
-  } else if (same_text(name, "BookFile")) {
-    snprintf(book_path, sizeof book_path, "%s", strcmp(value, "<empty>") ? value : "");
-    apply_book_options();
-  } else if (same_text(name, "UCI_LimitStrength")) {
-    if (check_value("UCI_LimitStrength", value, &n)) {
-      limit_strength = n;
-      set_level(limit_strength ? uci_elo : 0);
-    }
-  } else if (same_text(name, "UCI_Elo")) {
-    if (spin_value("UCI_Elo", value, LEVEL_ELO_MIN, LEVEL_ELO_MAX, &n)) {
-      uci_elo = n;
-      if (limit_strength) set_level(uci_elo);
-    }
-#ifndef KOVA_SINGLE
-  } else if (same_text(name, "Threads")) {
-    if (spin_value("Threads", value, 1, MAX_PROCESSES, &n) && n != process_count) initialize_smp(n);
-#endif
+  for (const UCI_OPTION &o : uci_options) {
+    if (!same_text(name, o.name)) continue;
+    int n = 0;
+    if (o.type == OPTION_SPIN && !spin_value(o.name, value, o.min, o.max, &n)) return;
+    if (o.type == OPTION_CHECK && !check_value(o.name, value, &n)) return;
+    o.set(n, value);
+    return;
   }
   // Unknown options are ignored, as interfaces expect.
 }
