@@ -1063,6 +1063,8 @@ void cmd_uci_go();
 void cmd_uci_stop();
 void cmd_ponderhit();
 void cmd_setfen();
+// cmddbg.cpp: enters the debug protocol (no command set calls it)
+void cmd_debug();
 
 // cmdboard.cpp, cmdsearch.cpp and cmdeval.cpp: the console commands of the
 // rules core (perft, divide, perf), the search tables (sort, hash,
@@ -1175,6 +1177,7 @@ const char *time_string(int ms);
 const char *value_string(VALUE v);
 const char *search_block_string(const SEARCH_BLOCK *frame);
 const char *search_state_string(int state);
+// debug.cpp: the names of the search states
 extern const char search_state_str[SEARCH_STATE_COUNT][32];
 // Prints one search line unless the output is off or the search is still
 // below the output limit; returns 1 when it printed.

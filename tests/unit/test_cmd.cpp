@@ -285,4 +285,30 @@ TEST(ConsoleCommands, XboardSwitchesTheCommandSet) {
   initialize_cmds();
 }
 
+// The debug protocol plays moves under its own prompt and knows no
+// command, not even the console's "exit".
+TEST(DebugProtocol, HasItsPromptAndNoCommands) {
+  int saved_protocol = protocol, saved_side = kova_side, saved_notation = notation;
+  notation = NOTATION_SAN;
+  initialize_board(nullptr);
+  cmd_debug();
+  EXPECT_EQ(protocol, PROTOCOL_DEBUG);
+  EXPECT_EQ(kova_side, EMPTY);
+  char line[] = "exit";
+  EXPECT_EQ(command(line), COMMAND_UNKNOWN);
+  {
+    PrintCapture capture;
+    prompt();
+    char move[] = "e4";
+    EXPECT_NE(input_move(move, INPUT_MOVE_PLAY), 0u);
+    prompt();
+    EXPECT_EQ(capture.text(), "(kova.debug)1. (kova.debug)1... ");
+  }
+  initialize_board(nullptr);
+  protocol = saved_protocol;
+  kova_side = saved_side;
+  notation = saved_notation;
+  initialize_cmds();
+}
+
 }  // namespace
