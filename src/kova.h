@@ -826,37 +826,38 @@ constexpr int shape_element_count(int dimensions, int size1, int size2) {
 // The numbers are those of the "evalparam" command and of saved parameter
 // files. The array of the piece-square parameter is the WHITE half of its
 // table. scripts/eval-audit.py reads this list.
-#define EVAL_PARAMETER_LIST(P)                                          \
-  P(PIECE_VALUE, piece_value, 1, 7, 0)                                  \
-  P(PIECE_SQUARE_VALUE, piece_square_value[WHITE], 2, 6, 64)            \
-  P(DEVELOPMENT_VALUE, development_value, 1, 5, 0)                      \
-  P(EARLY_QUEEN_VALUE, early_queen_value, 0, 0, 0)                      \
-  P(PASSED_PAWN_VALUE, passed_pawn_value, 1, 8, 0)                      \
-  P(CONNECTED_PP_VALUE, connected_pp_value, 0, 0, 0)                    \
-  P(WEAK_PAWN_VALUE, weak_pawn_value, 0, 0, 0)                          \
-  P(DOUBLED_PAWN_VALUE, doubled_pawn_value, 0, 0, 0)                    \
-  P(BISHOP_PAIR_VALUE, bishop_pair_value, 0, 0, 0)                      \
-  P(ROOK_ON_SEVENTH_VALUE, rook_on_seventh_value, 1, 2, 0)              \
-  P(ROOK_OPEN_FILE_VALUE, rook_open_file_value, 1, 4, 0)                \
-  P(MOBILITY_VALUE, mobility_value, 2, 6, 32)                           \
-  P(SAFE_MOBILITY_VALUE, safe_mobility_value, 2, 6, 32)                 \
-  P(KING_SHELTER_VALUE, king_shelter_value, 2, 2, 41)                   \
-  P(KING_SAFETY_ATT_VALUE, king_safety_att_value, 1, 41, 0)             \
-  P(KING_SAFETY_BLOCK_VALUE, king_safety_block_value, 1, 21, 0)         \
-  P(KING_SAFETY_DEF_PERCENTAGE, king_safety_def_percentage, 1, 41, 0)   \
-  P(KING_SAFETY_ATT_WEIGHT, king_safety_att_weight, 1, 6, 0)            \
-  P(KING_SAFETY_BLOCK_WEIGHT, king_safety_block_weight, 1, 2, 0)        \
-  P(KING_SAFETY_DEF_WEIGHT, king_safety_def_weight, 1, 6, 0)            \
-  P(LOST_CASTLING_VALUE, lost_castling_value, 1, 2, 0)                  \
-  P(TRAPPED_ROOK_VALUE, trapped_rook_value, 0, 0, 0)                    \
-  P(KING_BISHOP_SQUARE_VALUE, king_bishop_square_value, 1, 64, 0)       \
-  P(KING_ENDGAME_SQUARE_VALUE, king_endgame_square_value, 1, 64, 0)     \
+#define EVAL_PARAMETER_LIST(P)                                        \
+  P(PIECE_VALUE, piece_value, 1, 7, 0)                                \
+  P(PIECE_SQUARE_VALUE, piece_square_value[WHITE], 2, 6, 64)          \
+  P(DEVELOPMENT_VALUE, development_value, 1, 5, 0)                    \
+  P(EARLY_QUEEN_VALUE, early_queen_value, 0, 0, 0)                    \
+  P(PASSED_PAWN_VALUE, passed_pawn_value, 1, 8, 0)                    \
+  P(CONNECTED_PP_VALUE, connected_pp_value, 0, 0, 0)                  \
+  P(WEAK_PAWN_VALUE, weak_pawn_value, 0, 0, 0)                        \
+  P(DOUBLED_PAWN_VALUE, doubled_pawn_value, 0, 0, 0)                  \
+  P(BISHOP_PAIR_VALUE, bishop_pair_value, 0, 0, 0)                    \
+  P(ROOK_ON_SEVENTH_VALUE, rook_on_seventh_value, 1, 2, 0)            \
+  P(ROOK_OPEN_FILE_VALUE, rook_open_file_value, 1, 4, 0)              \
+  P(MOBILITY_VALUE, mobility_value, 2, 6, 32)                         \
+  P(SAFE_MOBILITY_VALUE, safe_mobility_value, 2, 6, 32)               \
+  P(KING_SHELTER_VALUE, king_shelter_value, 2, 2, 41)                 \
+  P(KING_SAFETY_ATT_VALUE, king_safety_att_value, 1, 41, 0)           \
+  P(KING_SAFETY_BLOCK_VALUE, king_safety_block_value, 1, 21, 0)       \
+  P(KING_SAFETY_DEF_PERCENTAGE, king_safety_def_percentage, 1, 41, 0) \
+  P(KING_SAFETY_ATT_WEIGHT, king_safety_att_weight, 1, 6, 0)          \
+  P(KING_SAFETY_BLOCK_WEIGHT, king_safety_block_weight, 1, 2, 0)      \
+  P(KING_SAFETY_DEF_WEIGHT, king_safety_def_weight, 1, 6, 0)          \
+  P(LOST_CASTLING_VALUE, lost_castling_value, 1, 2, 0)                \
+  P(TRAPPED_ROOK_VALUE, trapped_rook_value, 0, 0, 0)                  \
+  P(KING_BISHOP_SQUARE_VALUE, king_bishop_square_value, 1, 64, 0)     \
+  P(KING_ENDGAME_SQUARE_VALUE, king_endgame_square_value, 1, 64, 0)   \
   P(SIDE_TM_VALUE, side_tm_value, 0, 0, 0)
 
 enum {
 #define EVAL_PARAMETER_NUMBER(name, array, dimensions, size1, size2) PARAM_##name,
   EVAL_PARAMETER_LIST(EVAL_PARAMETER_NUMBER)
 #undef EVAL_PARAMETER_NUMBER
+  // One past the last number: how many there are.
   EVAL_PARAMETER_COUNT
 };
 // Parameter files saved before keep their meaning only while every number

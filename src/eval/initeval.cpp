@@ -118,7 +118,7 @@ BITBOARD development_mask[2];
 BITBOARD trapped_rook_mask[2][8];
 
 // Every array holds exactly the elements its descriptor gives it.
-#define CHECK_SHAPE(name, array, dimensions, size1, size2)                                    \
+#define CHECK_SHAPE(name, array, dimensions, size1, size2)                                        \
   static_assert(sizeof(array) == shape_element_count(dimensions, size1, size2) * sizeof(int16_t), \
                 #array " has the shape of its descriptor");
 EVAL_PARAMETER_LIST(CHECK_SHAPE)
@@ -129,6 +129,7 @@ EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1] = {
   {(int16_t *)&array, dimensions, size1, size2},
     EVAL_PARAMETER_LIST(DESCRIPTOR)
 #undef DESCRIPTOR
+    // The end of the table.
     {nullptr, 0, 0, 0},
 };
 

@@ -75,8 +75,8 @@ static REMAINDER hash_remainder, qsearch_remainder;
 
 static inline HASH_ENTRY *bucket_of(int quiescence) {
   if (quiescence)
-    return qsearch_hash_table + HASH_BUCKET_ENTRIES * table_index(&qsearch_remainder,
-                                                                  board.hashkey, qsearch_hash_size);
+    return qsearch_hash_table +
+           HASH_BUCKET_ENTRIES * table_index(&qsearch_remainder, board.hashkey, qsearch_hash_size);
   return hash_table + HASH_BUCKET_ENTRIES * table_index(&hash_remainder, board.hashkey, hash_size);
 }
 

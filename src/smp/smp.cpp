@@ -562,8 +562,8 @@ void smp_cleanup_sig(int) {
 static size_t round_up(size_t n) { return (n + 63) & ~(size_t)63; }
 // The records follow each other at multiples of 64 bytes from the start of
 // the page-aligned mapping.
-static_assert(alignof(SMP_BLOCK) <= 64 && alignof(SPLIT_POINT) <= 64 &&
-                  alignof(TREE_BLOCK) <= 64 && alignof(SMP_DATA) <= 64,
+static_assert(alignof(SMP_BLOCK) <= 64 && alignof(SPLIT_POINT) <= 64 && alignof(TREE_BLOCK) <= 64 &&
+                  alignof(SMP_DATA) <= 64,
               "no shared record needs more than 64-byte alignment");
 
 void initialize_smp(int n) { create_workers(n, 1); }
