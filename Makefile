@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build exe run test clean asan bench eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall sprt
+.PHONY: all build exe run test clean asan bench bench-check format-check eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall sprt
 
 # The distributed testers' convention: `make EXE=path [CXX=...] [CXXFLAGS=...]`
 # builds the single-process program at path with the compiler alone (no
@@ -97,6 +97,11 @@ stream-fuzz:
 bench: build
 	scripts/bench.sh $(BUILD)/kova-single
 
+# The benchmark count quoted in README.md must be the one the benchmark
+# prints now.
+bench-check: build
+	scripts/bench-check.sh $(BUILD)/kova-single README.md
+
 # kova-single.exe for 64-bit Windows, cross-built with MinGW-w64 into
 # build-windows/ (with the relay and stand-in bitbase libraries the tests use).
 windows:
@@ -188,6 +193,12 @@ profile-build:
 # Apply the source style (.clang-format) to every source and test file.
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming the lines, when a source, test or bitbase file is not in
+# the source style.
+FORMAT_FILES = $(shell find src tests bitbases -name '*.cpp' -o -name '*.h' | sort)
+format-check:
+	clang-format --dry-run -Werror $(FORMAT_FILES)
 
 # Installation: both programs, the bitbase generator (as kova-egbbgen) and
 # probing library, the tuned parameters and the manual page kova(6). An
