@@ -410,20 +410,64 @@ extern int root_move_count;
 extern int next_root_move;
 extern MOVE ponder_move;
 
-// searchu.cpp: frame pushes, principal variations and the search counters
-extern uint64_t fail_high_nodes;
-extern uint64_t fail_high_first;
-extern uint64_t pv_nodes;
-extern uint64_t pv_first;
-extern uint64_t fail_low_nodes;
-extern int max_depth_reached;
-extern uint64_t nodes;    // full-width nodes of all processes
-extern uint64_t q_nodes;  // quiescence nodes of all processes
-// This process's own node counters, summed into nodes and q_nodes.
-extern uint64_t node_count;
-extern uint64_t qnode_count;
+// searchroot.cpp: the statistics of the search under way, zeroed at its
+// start (init_stats) by one assignment from search_stats_defaults. The
+// counters the node search bumps share a cache line of their own.
+struct alignas(64) SEARCH_STATS {
+  uint64_t nodes;    // full-width nodes of all processes
+  uint64_t q_nodes;  // quiescence nodes of all processes
+  // This process's own node counters, summed into nodes and q_nodes (the
+  // parallel build counts in the process's shared block instead).
+  uint64_t node_count;
+  uint64_t qnode_count;
+  uint64_t fail_high_nodes;
+  uint64_t fail_high_first;
+  uint64_t pv_nodes;
+  uint64_t pv_first;
+  uint64_t fail_low_nodes;
+  int max_depth_reached;
+  int idle_time;  // the processes' idle milliseconds
+  uint64_t hash_probes;
+  uint64_t hash_hits;
+  uint64_t hash_cutoffs;
+  uint64_t qsearch_hash_probes;
+  uint64_t qsearch_hash_hits;
+  uint64_t eval_hash_probes;
+  uint64_t eval_hash_hits;
+  uint64_t pawn_hash_probes;
+  uint64_t pawn_hash_hits;
+  int check_extensions_done;
+  int one_rep_extensions_done;
+  int threat_extensions_done;
+  int passed_pawn_extensions_done;
+  // Frame transitions left until the next poll.
+  int nodes_until_check;
+  int search_stopped;  // set when the poll has stopped this search
+  int root_pv_counter;
+  VALUE best_score_by_depth[MAX_PLY + 1];  // by iteration number 1..128
+  int pv_changes_by_depth[MAX_PLY + 1];
+};
+extern SEARCH_STATS search_stats;
+// The statistics of a search about to start.
+SEARCH_STATS search_stats_defaults();
+
+// The limits and settings of the searches, set by the commands and read by
+// the search (and, through the shared region, by the worker processes).
+struct SEARCH_SETTINGS {
+  int max_depth;  // quarter plies; 0: no limit
+  int max_nodes;  // 0: no limit
+  int multi_pv;   // lines wanted; 1 = the normal search
+  int level_elo;  // 0: full strength
+  // Frame transitions between two polls of the clock and the input.
+  int nodes_per_check;
+  int search_move_count;                   // 0 = every legal move
+  MOVE search_moves[ROOT_MOVE_LIST_SIZE];  // the root's moves, if restricted
+};
+extern SEARCH_SETTINGS search_settings;
+SEARCH_SETTINGS search_settings_defaults();
+
+// searchu.cpp: frame pushes and principal variations
 extern uint32_t sb_id;
-extern int nodes_until_check;
 extern GAME_ENTRY *root_entry;
 void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
                  MOVE *list, int node_type, int return_state);
@@ -475,12 +519,7 @@ extern HASH_ENTRY *hash_table;  // hash_size buckets of two entries
 extern uint64_t hash_size;
 extern HASH_ENTRY *qsearch_hash_table;
 extern uint64_t qsearch_hash_size;
-extern uint64_t hash_probes;
-extern uint64_t hash_hits;
-extern uint64_t hash_cutoffs;
 extern uint64_t hash_entries_full;
-extern uint64_t qsearch_hash_probes;
-extern uint64_t qsearch_hash_hits;
 int hash_probe(SEARCH_BLOCK *frame, int quiescence);
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
 void hash_clear();
@@ -498,10 +537,6 @@ extern const int check_extension;
 extern const int one_rep_extension;
 extern const int threat_extension;
 extern const int passed_pawn_extension;
-extern int check_extensions_done;
-extern int one_rep_extensions_done;
-extern int threat_extensions_done;
-extern int passed_pawn_extensions_done;
 int extend(SEARCH_BLOCK *frame);
 int should_reduce(SEARCH_BLOCK *frame);
 int late_move_reduction(const SEARCH_BLOCK *frame);
@@ -513,20 +548,14 @@ int move_loses_material(const SEARCH_BLOCK *frame);
 int moves_are_connected(MOVE first, MOVE second);
 
 // poll.cpp: the stop check, which also serves input during a search
-extern int search_stopped;  // set when the poll has stopped this search
 int stop_search();
 
 // search.cpp: the node and quiescence search state machine
 VALUE search(SEARCH_BLOCK *frame);
 
 // searchroot.cpp: root search and iterative deepening
-extern int root_pv_counter;
-extern int current_depth;                       // quarter plies
-extern VALUE best_score_by_depth[MAX_PLY + 1];  // by iteration number 1..128
-extern int pv_changes_by_depth[MAX_PLY + 1];
+extern int current_depth;  // quarter plies
 extern VALUE last_root_score;
-extern int idle_time;
-extern int use_book;  // the root search may play book moves
 void search_root();
 void sum_stats();
 void init_stats();
@@ -536,9 +565,6 @@ VALUE search_root_move(int depth, VALUE alpha, VALUE beta);
 
 // multipv.cpp: several best lines (MultiPV) and "go searchmoves"
 enum { MULTIPV_LIMIT = 16 };
-extern int multi_pv;                            // lines wanted; 1 = the normal search
-extern MOVE search_moves[ROOT_MOVE_LIST_SIZE];  // the root's moves, if restricted
-extern int search_move_count;                   // 0 = every legal move
 void prepare_root_moves();
 int multipv_count();  // lines this search finds (1 unless several were asked for)
 VALUE multipv_iteration(int iteration);
@@ -560,7 +586,6 @@ struct LEVEL_LINE {
   VALUE score;
   int weight;
 };
-extern int level_elo;  // 0: full strength
 LEVEL level_for(int elo);
 int set_level(int elo);  // 0 for full strength; 0 returned for an Elo out of range
 void level_begin_search();
@@ -570,9 +595,6 @@ void level_end_search();
 
 // hashfull.cpp
 int hash_full_permille();  // share of the main table in use, in permille, from a sample
-
-// searchline.cpp: search progress lines
-extern int output_limit;
 
 // ---------------------------------------------------------------------------
 // Parallel search (src/smp, multi-process build only)
@@ -856,8 +878,6 @@ struct EVAL_HASH_ENTRY {
 };
 extern EVAL_HASH_ENTRY *eval_hash_table;
 extern uint64_t eval_hash_size;
-extern uint64_t eval_hash_probes;
-extern uint64_t eval_hash_hits;
 int eval_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
                                         // (the old table stays)
 VALUE evaluate(EVAL_INFO *info);
@@ -874,8 +894,6 @@ VALUE evaluate_endgame();
 // pawns.cpp: pawn structure and its cache
 extern PAWN_ENTRY *pawn_hash_table;
 extern uint64_t pawn_hash_size;
-extern uint64_t pawn_hash_probes;
-extern uint64_t pawn_hash_hits;
 int pawn_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
                                         // (the old table stays)
 VALUE evaluate_pawns();
@@ -903,14 +921,21 @@ enum {
   ENGINE_TESTING = 5,
 };
 
-extern int protocol;
-extern int engine_state;
-extern int post;
-extern int hard;
-extern int nodes_per_check;
-// Counts changes of what the worker processes copied when they were created
-// (the evaluation parameters and the tables); workers created under an older
-// count are created afresh before the next search.
+// The state of the front end: the protocol spoken, what the engine is
+// doing and the settings of its output and play. Set at start-up (and by
+// the tests) by one assignment from front_end_defaults.
+struct FRONT_END {
+  int protocol;
+  int engine_state;
+  int post;          // search output on
+  int hard;          // pondering on
+  int notation;      // NOTATION_COORDINATE, NOTATION_SAN or NOTATION_LSAN
+  int ics_mode;      // playing on a chess server: searches end with a tellall line
+  int use_book;      // the root search may play book moves
+  int output_limit;  // nodes a search runs before it prints lines
+};
+extern FRONT_END front_end;
+FRONT_END front_end_defaults();
 extern unsigned search_setup_generation;
 extern FILE *input_stream;
 extern FILE *output_stream;
@@ -972,7 +997,6 @@ void cmd_source();
 void cmd_xboard();
 void cmd_setboard();
 // cmdxb.cpp, cmdan.cpp, cmduci.cpp and cmdconsole.cpp: the protocol commands
-extern int ics_mode;  // playing on a chess server: searches end with a tellall line
 void cmd_protover();
 void cmd_time();
 void cmd_otim();
@@ -1072,7 +1096,6 @@ MOVE input_move(char *text, int mode);
 
 // print.cpp and output.cpp: formatted output and the string builders
 enum { NOTATION_COORDINATE = 0, NOTATION_SAN = 1, NOTATION_LSAN = 2 };
-extern int notation;
 #ifndef KOVA_SINGLE
 // The print lock word: NULL (no lock) until the parallel search points it
 // into its shared region.
@@ -1144,8 +1167,6 @@ extern int last_side;
 extern int search_start_time;
 extern int time_limit_soft;
 extern int time_limit_hard;
-extern int max_depth;
-extern int max_nodes;
 int get_time();
 void sleep_ms(int ms);
 void start_time();

@@ -21,7 +21,8 @@ int draw_claims_waived = 0;
 static const char *start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 void initialize_data() {
-  protocol = PROTOCOL_CONSOLE;
+  front_end = front_end_defaults();
+  search_settings = search_settings_defaults();
   input_stream = stdin;
   output_stream = stdout;
   log_stream = fopen("logfile.txt", "at+");
@@ -30,10 +31,7 @@ void initialize_data() {
   if (log_stream) setvbuf(log_stream, nullptr, _IONBF, 0);
   fprintf(output_stream, "Kova Version %s\n\n", KOVA_VERSION);
   if (log_stream) fprintf(log_stream, "Kova Version %s\n\n", KOVA_VERSION);
-  post = 1;
-  hard = 1;
   set_time_control(0, 300000, 0);
-  nodes_per_check = 10000;
   initialize_bit_tables();
   initialize_zobrist();
   // Hash tables with their configured sizes.

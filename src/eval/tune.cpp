@@ -83,7 +83,7 @@ void tune_pgn(const char *path) {
   }
   copy_params(eval_parameter, best_params);
   input_buffer[0] = 0;
-  engine_state = ENGINE_ANALYZING;
+  front_end.engine_state = ENGINE_ANALYZING;
   int fails = 0;
   uint32_t best = 1u << 31;
   for (;;) {
@@ -94,7 +94,7 @@ void tune_pgn(const char *path) {
     hash_clear();
     // A stop left over from a line that was not "exit" must not cut the
     // searches of this round short.
-    search_stopped = 0;
+    search_stats.search_stopped = 0;
     uint32_t delta = 0;
     for (int i = 1; i <= n; i++) pgn_load(i, tune_pgn_func, &delta);
     if (delta < best) {
@@ -119,5 +119,5 @@ void tune_pgn(const char *path) {
   input_buffer[0] = 0;
   print_params(best_params);
   free_params(best_params);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
 }

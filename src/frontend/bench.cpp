@@ -20,12 +20,12 @@ static const BENCH_POSITION bench_positions[] = {
 BENCH_RESULT bench() {
   input_buffer[0] = 0;
   int start = get_time();
-  int saved_use_book = use_book;
-  use_book = 0;
-  int saved_post = post;
-  int saved_max_depth = max_depth;
-  post = 0;
-  engine_state = ENGINE_THINKING;
+  int saved_use_book = front_end.use_book;
+  front_end.use_book = 0;
+  int saved_post = front_end.post;
+  int saved_max_depth = search_settings.max_depth;
+  front_end.post = 0;
+  front_end.engine_state = ENGINE_THINKING;
   print("Running benchmark");
   uint64_t total = 0;
   for (const BENCH_POSITION &p : bench_positions) {
@@ -40,9 +40,9 @@ BENCH_RESULT bench() {
     // would steer the first searches of this position as well.
     memset(board.threat_move, 0, sizeof board.threat_move);
     generate_root_moves();
-    max_depth = 4 * p.depth;
+    search_settings.max_depth = 4 * p.depth;
     search_root();
-    total += nodes + q_nodes;
+    total += search_stats.nodes + search_stats.q_nodes;
     // A command typed during the run ended this search: end the run too.
     if (input_buffer[0]) break;
   }
@@ -52,11 +52,11 @@ BENCH_RESULT bench() {
   print("Total time=%T\n", elapsed);
   BENCH_RESULT result = {total, elapsed};
   print("Nodes per second=%L\n", bench_nodes_per_second(result));
-  use_book = saved_use_book;
-  engine_state = ENGINE_IDLE;
-  post = saved_post;
+  front_end.use_book = saved_use_book;
+  front_end.engine_state = ENGINE_IDLE;
+  front_end.post = saved_post;
   // The fixed depths of the run are not left behind as a search setting.
-  max_depth = saved_max_depth;
+  search_settings.max_depth = saved_max_depth;
   return result;
 }
 

@@ -38,7 +38,7 @@ void cmd_source() {
 }
 
 void cmd_xboard() {
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   initialize_cmds();
 }
 
@@ -53,7 +53,7 @@ void cmd_omin() {
     print("Node count must be >= 0.\n");
     return;
   }
-  output_limit = count;
+  front_end.output_limit = count;
   print("Output minimum set at %i nodes.\n", count);
 }
 

@@ -18,18 +18,19 @@ void cmd_notation() {
   }
   const char *word = cmd_input.arg[1];
   if (!strcmp(word, "coordinate") || !strcmp(word, "coord"))
-    notation = NOTATION_COORDINATE;
+    front_end.notation = NOTATION_COORDINATE;
   else if (!strcmp(word, "san") || !strcmp(word, "SAN"))
-    notation = NOTATION_SAN;
+    front_end.notation = NOTATION_SAN;
   else if (!strcmp(word, "lsan") || !strcmp(word, "LSAN"))
-    notation = NOTATION_LSAN;
+    front_end.notation = NOTATION_LSAN;
 }
 
 // variant normal|fischerandom: standard chess or Chess960, in the words of
 // xboard's variant command. The position stays; the mode decides how KQkq
 // of the next FEN is read and how castles are written.
 void cmd_variant() {
-  const int xboard = protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE;
+  const int xboard =
+      front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE;
   if (cmd_input.arg_count != 2) {
     print("Usage: variant normal|fischerandom\n");
     return;
@@ -73,7 +74,7 @@ void cmd_history() {
 // nothing; returns 1 when it took them back.
 static int take_back(int count, const char *word) {
   if (board.game_entry - board.game_history < count) {
-    if (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)
+    if (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)
       print("Error (no move to undo): %s\n", word);
     else
       print("No move to undo.\n");

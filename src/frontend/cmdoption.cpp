@@ -141,7 +141,7 @@ static char book_path[1024];
 
 static void apply_book_options() {
   if (own_book < 0) return;
-  use_book = own_book;
+  front_end.use_book = own_book;
   if (own_book && book_path[0]) as_info_string(book_load, book_path);
 }
 
@@ -159,11 +159,11 @@ void cmd_setoption() {
   } else if (same_text(name, "Hash")) {
     if (spin_value("Hash", value, HASH_MB_MIN, HASH_MB_MAX, &n)) set_hash_mb(n);
   } else if (same_text(name, "MultiPV")) {
-    if (spin_value("MultiPV", value, 1, MULTIPV_LIMIT, &n)) multi_pv = n;
+    if (spin_value("MultiPV", value, 1, MULTIPV_LIMIT, &n)) search_settings.multi_pv = n;
   } else if (same_text(name, "Ponder")) {
     // Pondering under UCI is the interface's "go ponder"; the option tells
     // the interface it may send it.
-    if (check_value("Ponder", value, &n)) hard = n;
+    if (check_value("Ponder", value, &n)) front_end.hard = n;
   } else if (same_text(name, "OwnBook")) {
     if (check_value("OwnBook", value, &n)) {
       own_book = n;
@@ -271,20 +271,20 @@ void cmd_strength() {
               : end != word && !*end && n > 0 ? (int)clamp_number(n, 1, INT_MAX)
                                               : -1;
     if (!set_level(elo)) {
-      if (protocol == PROTOCOL_XBOARD)
+      if (front_end.protocol == PROTOCOL_XBOARD)
         print("tellusererror strength must be between %i and %i Elo, or off\n", LEVEL_ELO_MIN,
               LEVEL_ELO_MAX);
       else
         print("Strength must be between %i and %i Elo, or off.\n", LEVEL_ELO_MIN, LEVEL_ELO_MAX);
       return;
     }
-    if (protocol == PROTOCOL_XBOARD) return;
+    if (front_end.protocol == PROTOCOL_XBOARD) return;
   }
-  if (!level_elo) {
+  if (!search_settings.level_elo) {
     print("Full strength.\n");
     return;
   }
-  LEVEL l = level_for(level_elo);
-  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n", level_elo,
-        l.depth, l.margin);
+  LEVEL l = level_for(search_settings.level_elo);
+  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n",
+        search_settings.level_elo, l.depth, l.margin);
 }

@@ -7,7 +7,8 @@
 // A new game: the start position, and nothing remembered from the old one.
 void cmd_new() {
   // xboard names the variant after "new" when the game is not standard.
-  if (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE) chess960 = 0;
+  if (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)
+    chess960 = 0;
   initialize_board(nullptr);
   hash_clear();
 }

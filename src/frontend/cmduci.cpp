@@ -9,8 +9,8 @@
 // "uci" on the console: from now on the engine speaks UCI, writes and reads
 // moves in coordinate notation, and prints no prompt.
 void cmd_uci() {
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   // UCI_Chess960 starts at its announced default until the interface sets it.
   chess960 = 0;
   initialize_cmds();
@@ -191,7 +191,8 @@ static int read_search_moves(int first) {
       if (!looks_like_move(cmd_input.arg[i])) break;
       continue;
     }
-    if (search_move_count < ROOT_MOVE_LIST_SIZE) search_moves[search_move_count++] = m;
+    if (search_settings.search_move_count < ROOT_MOVE_LIST_SIZE)
+      search_settings.search_moves[search_settings.search_move_count++] = m;
   }
   return i;
 }
@@ -201,9 +202,9 @@ void cmd_uci_go() {
   char **arg = cmd_input.arg;
   kova_side = board.side_tm;
   set_time_control(0, 0, 0);
-  max_depth = 0;
-  max_nodes = 0;
-  search_move_count = 0;
+  search_settings.max_depth = 0;
+  search_settings.max_nodes = 0;
+  search_settings.search_move_count = 0;
 
   int increment[2] = {0, 0};
   int moves_to_go = 0;
@@ -235,11 +236,12 @@ void cmd_uci_go() {
     } else if (is_word(word, "movetime")) {
       move_time = value;
     } else if (is_word(word, "depth")) {
-      max_depth = 4 * (int)clamp_number(value, 0, MAX_PLY);  // no deeper iteration exists
+      search_settings.max_depth =
+          4 * (int)clamp_number(value, 0, MAX_PLY);  // no deeper iteration exists
     } else if (is_word(word, "nodes")) {
-      max_nodes = (int)clamp_number(raw, 0, INT_MAX);
+      search_settings.max_nodes = (int)clamp_number(raw, 0, INT_MAX);
     } else if (is_word(word, "infinite") || is_word(word, "ponder")) {
-      engine_state = ENGINE_INFINITE;
+      front_end.engine_state = ENGINE_INFINITE;
       continue;
     } else if (is_word(word, "searchmoves")) {
       i = read_search_moves(i + 1) - 1;
@@ -269,10 +271,10 @@ void cmd_uci_go() {
 
 // Its flag stops a running search first; the best move is then reported
 // by the main loop as after any search.
-void cmd_uci_stop() { engine_state = ENGINE_IDLE; }
+void cmd_uci_stop() { front_end.engine_state = ENGINE_IDLE; }
 
 // The move pondered on was played: the same search goes on, now on the
 // clock that "go ponder" gave, counting the time already spent.
 void cmd_ponderhit() {
-  if (engine_state == ENGINE_INFINITE) engine_state = ENGINE_THINKING;
+  if (front_end.engine_state == ENGINE_INFINITE) front_end.engine_state = ENGINE_THINKING;
 }

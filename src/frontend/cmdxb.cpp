@@ -82,17 +82,15 @@ void cmd_sd() {
     print("tellusererror Depth must be between 1 and 63.\n");
     return;
   }
-  max_depth = 4 * depth;
+  search_settings.max_depth = 4 * depth;
 }
 
-void cmd_easy() { hard = 0; }
-void cmd_hard() { hard = 1; }
-void cmd_post() { post = 1; }
-void cmd_nopost() { post = 0; }
+void cmd_easy() { front_end.hard = 0; }
+void cmd_hard() { front_end.hard = 1; }
+void cmd_post() { front_end.post = 1; }
+void cmd_nopost() { front_end.post = 0; }
 
 // --- The protocol handshake, the clocks, ping, result and ics ---
-
-int ics_mode = 0;
 
 void cmd_protover() {
   if (cmd_input.arg_count != 2) {
@@ -110,7 +108,7 @@ void cmd_protover() {
   print("feature setboard=1\n");
   print("feature playother=0\n");
   // The interface sends and expects moves in the notation the engine uses.
-  print(notation == NOTATION_SAN ? "feature san=1\n" : "feature san=0\n");
+  print(front_end.notation == NOTATION_SAN ? "feature san=1\n" : "feature san=0\n");
   print("feature usermove=0\n");
   print("feature time=1\n");
   print("feature draw=0\n");
@@ -159,7 +157,7 @@ void cmd_ping() {
     return;
   }
   ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
-  if (engine_state == ENGINE_PONDERING) {
+  if (front_end.engine_state == ENGINE_PONDERING) {
     print("pong %i\n", ping);
     ping = 0;
   }
@@ -203,7 +201,7 @@ void cmd_ics() {
     return;
   }
   if (!strcmp(cmd_input.arg[1], "-")) return;
-  ics_mode = 1;
+  front_end.ics_mode = 1;
   print("tellall Hello! This is Kova %s playing (a computer program).\n", KOVA_VERSION);
 }
 
@@ -211,6 +209,6 @@ void cmd_ics() {
 // told of every change; it plays neither side.
 void cmd_analyze_x() {
   kova_side = EMPTY;
-  protocol = PROTOCOL_XBOARD_ANALYZE;
+  front_end.protocol = PROTOCOL_XBOARD_ANALYZE;
   initialize_cmds();
 }

@@ -56,7 +56,7 @@ int check_result(int print_it) {
     game_result = result;
     // A UCI interface keeps the score of the game itself and reads only
     // UCI lines.
-    if (protocol != PROTOCOL_UCI) print("%s\n", result_str[result]);
+    if (front_end.protocol != PROTOCOL_UCI) print("%s\n", result_str[result]);
     game_over = 1;
   }
   return result != RESULT_NONE;

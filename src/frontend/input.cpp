@@ -186,7 +186,8 @@ int read_line_rest(char *buffer, int size) {
 // line, 0 when nothing is to be reported, and -1 when the file has ended:
 // reading is then back on standard input, which is polled as usual.
 static int command_file_poll() {
-  if (engine_state == ENGINE_THINKING || engine_state == ENGINE_TESTING) return 0;
+  if (front_end.engine_state == ENGINE_THINKING || front_end.engine_state == ENGINE_TESTING)
+    return 0;
   // Only a file is peeked at: a look at standard input could block.
   if (input_stream == stdin) return 0;
   int c = getc(input_stream);

@@ -2,8 +2,6 @@
 // static buffer of its own, valid until its next call.
 #include "kova.h"
 
-int notation = NOTATION_SAN;  // the default
-
 const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
                                                        "SEARCH_NULL_1",
                                                        "SEARCH_IID",
@@ -29,7 +27,8 @@ static void coordinate_move(char *text, MOVE m) {
   int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
   if (chess960) {
     const int castle = is_castle(m);
-    if (castle && (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)) {
+    if (castle &&
+        (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)) {
       strcpy(text, castle == 1 ? "O-O" : "O-O-O");
       return;
     }
@@ -40,7 +39,7 @@ static void coordinate_move(char *text, MOVE m) {
   text[n++] = (char)('1' + RANK_OF(from));
   text[n++] = (char)('a' + FILE_OF(to));
   text[n++] = (char)('1' + RANK_OF(to));
-  if (promote) text[n++] = piece_char[protocol == PROTOCOL_UCI ? BLACK : WHITE][promote];
+  if (promote) text[n++] = piece_char[front_end.protocol == PROTOCOL_UCI ? BLACK : WHITE][promote];
   text[n] = 0;
 }
 
@@ -48,8 +47,8 @@ const char *move_string(MOVE m) {
   static char text[32];
   // The algebraic forms get the whole word: an illegal move's SAN text shows
   // its ordering score.
-  if (notation == NOTATION_SAN) return san_move_string(m);
-  if (notation == NOTATION_LSAN) return lsan_move_string(m);
+  if (front_end.notation == NOTATION_SAN) return san_move_string(m);
+  if (front_end.notation == NOTATION_LSAN) return lsan_move_string(m);
   m = MOVE_BITS(m);
   if (m == 0) {
     strcpy(text, "NULL");
@@ -79,7 +78,7 @@ const char *pv_string(const MOVE *list) {
   static char text[1024];
   unsigned len = 0;
   text[0] = 0;
-  if (notation != NOTATION_COORDINATE && list) {
+  if (front_end.notation != NOTATION_COORDINATE && list) {
     // SAN and LSAN: each move is written in the position where it is made,
     // so the line is played on the board while it is built.
     int made = san_pv_append(text, sizeof text, list);
@@ -216,7 +215,7 @@ const char *time_string(int ms) {
 
 const char *value_string(VALUE v) {
   static char text[16];
-  int uci = protocol == PROTOCOL_UCI;
+  int uci = front_end.protocol == PROTOCOL_UCI;
   if (v > MATE_BOUND - 1) {
     snprintf(text, sizeof text, uci ? "mate %i" : "+#%i", (32768 - v) / 2);
   } else if (v > -MATE_BOUND) {

@@ -17,8 +17,6 @@ int last_side = EMPTY;
 int search_start_time = 0;
 int time_limit_soft = 0;
 int time_limit_hard = 0;
-int max_depth = 0;
-int max_nodes = 0;
 
 int get_time() {
 #ifdef _WIN32
@@ -140,7 +138,7 @@ void stop_clocks() {}
 // so that a soft limit left by an earlier timed search cannot hold back the
 // fixed stop rules.
 void set_time_limit() {
-  if (time_control.time_per_move || max_depth || max_nodes) {
+  if (time_control.time_per_move || search_settings.max_depth || search_settings.max_nodes) {
     time_limit_soft = 0;
     time_limit_hard = 0;
     return;
@@ -159,8 +157,8 @@ void set_time_limit() {
   }
   time_limit_soft = (int)(clock / 8 < allotment ? clock / 8 : allotment);
   time_limit_hard = (int)(clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment);
-  if (protocol != PROTOCOL_UCI && protocol != PROTOCOL_ANALYZE &&
-      protocol != PROTOCOL_XBOARD_ANALYZE)
+  if (front_end.protocol != PROTOCOL_UCI && front_end.protocol != PROTOCOL_ANALYZE &&
+      front_end.protocol != PROTOCOL_XBOARD_ANALYZE)
     print_console("Time: (us=%T them=%T) soft=%T hard=%T\n", player_clock[0].remaining,
                   player_clock[1].remaining, time_limit_soft, time_limit_hard);
 }
@@ -185,11 +183,14 @@ int time_is_up() {
   // The first iteration always completes so that there is a move to play.
   if (current_depth <= 4) return 0;
   // Pondering, analysis and infinite searches never stop for time.
-  if (engine_state != ENGINE_THINKING && engine_state != ENGINE_TESTING) return 0;
-  if (max_depth || max_nodes || time_control.time_per_move) {
+  if (front_end.engine_state != ENGINE_THINKING && front_end.engine_state != ENGINE_TESTING)
+    return 0;
+  if (search_settings.max_depth || search_settings.max_nodes || time_control.time_per_move) {
     sum_stats();
-    if (max_depth && current_depth > max_depth) return 1;
-    if (max_nodes && nodes + q_nodes > (uint64_t)max_nodes) return 1;
+    if (search_settings.max_depth && current_depth > search_settings.max_depth) return 1;
+    if (search_settings.max_nodes &&
+        search_stats.nodes + search_stats.q_nodes > (uint64_t)search_settings.max_nodes)
+      return 1;
     if (time_control.time_per_move && elapsed > time_control.time_per_move) return 1;
     return 0;
   }
@@ -197,11 +198,11 @@ int time_is_up() {
   // The first three iterations end only at the hard limit.
   if (current_depth <= 12) return 0;
   int d = current_depth / 4;
-  int score = best_score_by_depth[d];
-  int changes = pv_changes_by_depth[d];
+  int score = search_stats.best_score_by_depth[d];
+  int changes = search_stats.pv_changes_by_depth[d];
   if (score == NO_VALUE) {
-    score = best_score_by_depth[d - 1];
-    changes = pv_changes_by_depth[d - 1];
+    score = search_stats.best_score_by_depth[d - 1];
+    changes = search_stats.pv_changes_by_depth[d - 1];
   }
   VALUE delta = (VALUE)(score - last_root_score);
   int factor = score_stretch(delta);

@@ -18,12 +18,7 @@ uint64_t qsearch_hash_size = 16384;
 
 int search_age = 0;  // the age stamped on stored entries, modulo 256
 
-uint64_t hash_probes = 0;
-uint64_t hash_hits = 0;
-uint64_t hash_cutoffs = 0;
 uint64_t hash_entries_full = 0;
-uint64_t qsearch_hash_probes = 0;
-uint64_t qsearch_hash_hits = 0;
 
 // Data word layout (bit positions within the 64-bit data).
 enum {
@@ -104,9 +99,9 @@ VALUE hash_value_from_table(VALUE v, int ply) {
 int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
   HASH_ENTRY *e = bucket_of(quiescence);
   if (quiescence)
-    qsearch_hash_probes++;
+    search_stats.qsearch_hash_probes++;
   else
-    hash_probes++;
+    search_stats.hash_probes++;
   HASHKEY key = board.hashkey;
   // Each entry is read word by word exactly once into a local copy, and
   // the key test and every field come from that copy: another process may
@@ -119,9 +114,9 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
   }
   uint64_t d = entry_data(&copy);
   if (quiescence)
-    qsearch_hash_hits++;
+    search_stats.qsearch_hash_hits++;
   else
-    hash_hits++;
+    search_stats.hash_hits++;
   frame->hash_move = entry_move(d);
   if (entry_depth(d) < frame->depth) return 0;
   // A node of the principal variation (searched with an open window) takes
@@ -148,7 +143,7 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
       cutoff = frame->alpha >= frame->beta;
       break;
   }
-  if (cutoff && !quiescence) hash_cutoffs++;
+  if (cutoff && !quiescence) search_stats.hash_cutoffs++;
   return cutoff;
 }
 
@@ -274,7 +269,7 @@ void initialize_hash() {
 }
 
 void hash_print() {
-  hash_probes++;
+  search_stats.hash_probes++;
   HASH_ENTRY *e = bucket_of(0);
   HASHKEY key = board.hashkey;
   if (!entry_matches(e, key)) {

@@ -6,7 +6,6 @@
 
 // Set once the node search has decided to stop; every later check of the
 // same search then says stop too. init_stats clears it.
-int search_stopped = 0;
 
 // With the input gone nobody can stop a search any more, and nobody waits
 // for its end but to read the answer: a search that only a line could end
@@ -16,15 +15,16 @@ int search_stopped = 0;
 // to their end, since the answer they give is what was asked for. The
 // tuner's searches are its own: it looks for the end between rounds.
 static int ends_with_the_input() {
-  if (protocol == PROTOCOL_TUNE || engine_state == ENGINE_TESTING) return 0;
-  if (engine_state == ENGINE_THINKING) return !max_depth && !max_nodes;
+  if (front_end.protocol == PROTOCOL_TUNE || front_end.engine_state == ENGINE_TESTING) return 0;
+  if (front_end.engine_state == ENGINE_THINKING)
+    return !search_settings.max_depth && !search_settings.max_nodes;
   return 1;
 }
 
 int stop_search() {
   // A line read earlier in this search still waits for the main loop.
   if (input_buffer[0]) return 1;
-  if (search_stopped || time_is_up()) return 1;
+  if (search_stats.search_stopped || time_is_up()) return 1;
   if (!input_available()) return input_ended() && ends_with_the_input();
 
   // Take the board back to the game position: the root, and while pondering
@@ -33,7 +33,7 @@ int stop_search() {
   // makes and unmakes them at the game position, which overwrites the
   // history entries the search path was stored in.
   GAME_ENTRY *resume = board.game_entry;
-  GAME_ENTRY *base = engine_state == ENGINE_PONDERING ? root_entry - 1 : root_entry;
+  GAME_ENTRY *base = front_end.engine_state == ENGINE_PONDERING ? root_entry - 1 : root_entry;
   MOVE path[GAME_HISTORY_SIZE];
   int path_length = (int)(resume - base);
   for (int i = 0; i < path_length; i++) path[i] = base[i].move;
@@ -50,23 +50,24 @@ int stop_search() {
     // input_move cuts its text at the first space; keep the line whole.
     char text[sizeof input_buffer];
     strcpy(text, input_buffer);
-    if (engine_state != ENGINE_THINKING && input_move(text, INPUT_MOVE_TEST)) {
+    if (front_end.engine_state != ENGINE_THINKING && input_move(text, INPUT_MOVE_TEST)) {
       strcpy(text, input_buffer);
       MOVE typed = input_move(text, INPUT_MOVE_RETURN);
-      if (engine_state == ENGINE_PONDERING && MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
+      if (front_end.engine_state == ENGINE_PONDERING &&
+          MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
         // The prediction came true: play it and go on with the same search,
         // now on the engine's clock.
         make_move(typed);
-        engine_state = ENGINE_THINKING;
+        front_end.engine_state = ENGINE_THINKING;
         update_clocks();
       } else {
         result = 1;
       }
-    } else if (protocol != PROTOCOL_UCI) {
+    } else if (front_end.protocol != PROTOCOL_UCI) {
       print("Error.\n");
     }
   }
-  if (ping && protocol == PROTOCOL_UCI) {
+  if (ping && front_end.protocol == PROTOCOL_UCI) {
     print("readyok\n");
     ping = 0;
   }
@@ -83,7 +84,7 @@ int stop_search() {
 
   if (result == 0) input_buffer[0] = 0;
   if (!replayed) {
-    search_stopped = 1;
+    search_stats.search_stopped = 1;
     return 1;
   }
   return result;

@@ -15,8 +15,8 @@
 #define COUNT_NODE() (smp_self->node_count++)
 #define COUNT_QNODE() (smp_self->qnode_count++)
 #else
-#define COUNT_NODE() (node_count++)
-#define COUNT_QNODE() (qnode_count++)
+#define COUNT_NODE() (search_stats.node_count++)
+#define COUNT_QNODE() (search_stats.qnode_count++)
 #endif
 
 // A quiescence node looks up its table entry first and its evaluation a
@@ -95,7 +95,7 @@ static inline int node_is_decided(SEARCH_BLOCK *sb, VALUE *v) {
 // evaluation, apply the rules above and look the position up in the node's
 // table. Returns 1 with the node's value in *v when one of them decides it.
 static inline int node_entry_decides(SEARCH_BLOCK *sb, int quiescence, VALUE *v) {
-  if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
+  if (sb->ply > search_stats.max_depth_reached) search_stats.max_depth_reached = sb->ply;
   if (at_limit(sb)) {
     *v = evaluate(&board.eval_stack[sb->ply]);
     return 1;
@@ -200,11 +200,11 @@ epilogue:
   }
   if (smp_data->root_result_posted) return smp_take_root_result();
 #endif
-  if (nodes_until_check > 0) {
-    nodes_until_check--;
+  if (search_stats.nodes_until_check > 0) {
+    search_stats.nodes_until_check--;
     goto dispatch;
   }
-  nodes_until_check = nodes_per_check;
+  search_stats.nodes_until_check = search_settings.nodes_per_check;
 #ifndef KOVA_SINGLE
   // Shared root moves that became the best one are reported here, as the
   // root loop reports its own.
@@ -217,7 +217,7 @@ epilogue:
   }
 #endif
   if (stop_search()) {
-    search_stopped = 1;
+    search_stats.search_stopped = 1;
 #ifndef KOVA_SINGLE
     if (process_count > 1) sb = smp_master_stop(sb);
 #endif
@@ -341,8 +341,8 @@ after_move:
     // split-point frame is left: the member that fails high at a split
     // node goes idle, and the others abandon the node without storing it.
     heuristic(sb->move, sb);
-    fail_high_nodes++;
-    if (sb->moves == 1) fail_high_first++;
+    search_stats.fail_high_nodes++;
+    if (sb->moves == 1) search_stats.fail_high_first++;
     hash_store(sb, sb->move, sb->beta, HASH_LOWER, 0);
   }
 #ifndef KOVA_SINGLE
@@ -371,13 +371,13 @@ node_end:
     RETURN(v);
   }
   if (sb->best_move_number) {
-    pv_nodes++;
-    if (sb->best_move_number == 1) pv_first++;
+    search_stats.pv_nodes++;
+    if (sb->best_move_number == 1) search_stats.pv_first++;
     heuristic_pv(board.pv[sb->ply][0], sb);
     hash_store(sb, board.pv[sb->ply][0], sb->alpha, HASH_EXACT, 0);
     RETURN(sb->best_score);
   }
-  fail_low_nodes++;
+  search_stats.fail_low_nodes++;
   hash_store(sb, 0, sb->alpha, HASH_UPPER, 0);
   RETURN(sb->best_score);
 
@@ -444,8 +444,8 @@ qsearch_1:
     sb->best_move_number = sb->moves;
     update_pv(sb);
     if (v >= sb->beta) {
-      fail_high_nodes++;
-      if (sb->moves == 1) fail_high_first++;
+      search_stats.fail_high_nodes++;
+      if (sb->moves == 1) search_stats.fail_high_first++;
       heuristic(sb->move, sb);
       hash_store(sb, sb->move, v, HASH_LOWER, 1);
       RETURN(v);

@@ -142,7 +142,7 @@ int smp_check_workers() {
       mark_dead(j);
       died = 1;
     }
-  if (died && engine_state != ENGINE_IDLE) root_move_lost = 1;
+  if (died && front_end.engine_state != ENGINE_IDLE) root_move_lost = 1;
   return died || root_move_lost;
 }
 

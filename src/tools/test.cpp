@@ -130,7 +130,7 @@ static int open_test_file(EPD_READER *r, const char *path) {
   r->id[0] = 0;
   r->lines = 0;
   input_buffer[0] = 0;
-  engine_state = ENGINE_TESTING;
+  front_end.engine_state = ENGINE_TESTING;
   return 1;
 }
 
@@ -190,7 +190,7 @@ void test_epd(const char *path) {
   if (refused) print("errors=%i (positions refused, not searched)\n", refused);
   print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * f_lines * 0.25,
         (int)(lines ? time_sum / lines : 0), squares_sum * 10000 * f_lines * 0.001);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   fclose(r.f);
 }
 
@@ -213,5 +213,5 @@ void test_eval(const char *path) {
   }
   print("score=%i/%i %.1f%%\n", successes, r.lines, r.lines ? successes * 100.0 / r.lines : 0.0);
   fclose(r.f);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
 }

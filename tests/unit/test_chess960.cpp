@@ -14,8 +14,8 @@ struct Chess960 : testing::Test {
   void SetUp() override { chess960 = 1; }
   void TearDown() override {
     chess960 = 0;
-    protocol = PROTOCOL_CONSOLE;
-    notation = NOTATION_SAN;
+    front_end.protocol = PROTOCOL_CONSOLE;
+    front_end.notation = NOTATION_SAN;
     initialize_board(nullptr);
   }
 };
@@ -169,8 +169,8 @@ TEST_F(Chess960, FlippedPositionCountsTheSame) {
 // reads as the castle only where it is no king move.
 TEST_F(Chess960, CastlesInEachNotation) {
   initialize_board("4k3/8/8/8/8/8/8/R4K1R w HA - 0 1");
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   const MOVE short_castle = coord_move("f1h1"), long_castle = coord_move("f1a1");
   ASSERT_NE(short_castle, 0u);
   ASSERT_NE(long_castle, 0u);
@@ -178,17 +178,17 @@ TEST_F(Chess960, CastlesInEachNotation) {
   EXPECT_EQ(text_of(long_castle), "f1a1");
   EXPECT_EQ(coord_move("f1c1"), long_castle);
   EXPECT_NE(coord_move("f1g1"), short_castle);  // a plain king move
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   EXPECT_EQ(text_of(short_castle), "O-O");
   EXPECT_EQ(text_of(long_castle), "O-O-O");
   char text[8] = "O-O-O";
   EXPECT_EQ(input_move(text, INPUT_MOVE_RETURN), long_castle);
-  notation = NOTATION_SAN;
+  front_end.notation = NOTATION_SAN;
   EXPECT_EQ(text_of(short_castle), "O-O");
   EXPECT_TRUE(has(legal_texts(), "O-O-O"));
   strcpy(text, "O-O");
   EXPECT_EQ(input_move(text, INPUT_MOVE_RETURN), short_castle);
-  notation = NOTATION_LSAN;
+  front_end.notation = NOTATION_LSAN;
   EXPECT_EQ(text_of(long_castle), "O-O-O");
   ASSERT_TRUE(make_move(short_castle));
   EXPECT_EQ(board.piece[6], KING);
@@ -199,8 +199,8 @@ TEST_F(Chess960, CastlesInEachNotation) {
   // its UCI text the king taking the rook, in either form read.
   initialize_board("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   EXPECT_EQ(board.castle960, 0);
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   const MOVE standard = coord_move("e1h1");
   EXPECT_EQ(standard, (MOVE)MAKE_MOVE(4, 6, 0));
   EXPECT_EQ(coord_move("e1g1"), standard);
@@ -216,7 +216,7 @@ TEST_F(Chess960, PgnVariantTagSavedAndReadBack) {
   remove("c960.pgn");
   const char *fen = "2rk2r1/pppppppp/8/8/8/8/PPPPPPPP/2RK2R1 w GCgc - 0 1";
   ASSERT_TRUE(initialize_board(fen));
-  notation = NOTATION_SAN;
+  front_end.notation = NOTATION_SAN;
   for (const char *san : {"O-O-O", "O-O", "e4", "e5"}) {
     char text[8];
     snprintf(text, sizeof text, "%s", san);

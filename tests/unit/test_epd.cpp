@@ -9,10 +9,10 @@ namespace {
 // Runs the suite to a fixed depth, without input polling.
 std::string run_suite(const std::string &text, int plies) {
   write_file("suite.epd", text);
-  int saved_source = source, saved_depth = max_depth;
+  int saved_source = source, saved_depth = search_settings.max_depth;
   TIME_CONTROL saved_tc = time_control;
   source = 1;
-  max_depth = 4 * plies;
+  search_settings.max_depth = 4 * plies;
   set_time_control(0, 0, 100000);
   std::string out;
   {
@@ -21,20 +21,20 @@ std::string run_suite(const std::string &text, int plies) {
     out = capture.text();
   }
   source = saved_source;
-  max_depth = saved_depth;
+  search_settings.max_depth = saved_depth;
   time_control = saved_tc;
   return out;
 }
 
 struct Epd : testing::Test {
-  int saved_post = post;
+  int saved_post = front_end.post;
   void SetUp() override {
-    notation = 1;
-    post = 0;
+    front_end.notation = 1;
+    front_end.post = 0;
   }
   void TearDown() override {
-    post = saved_post;
-    engine_state = ENGINE_IDLE;
+    front_end.post = saved_post;
+    front_end.engine_state = ENGINE_IDLE;
     initialize_board(nullptr);
   }
 };
@@ -90,7 +90,7 @@ TEST_F(Epd, SolvesBestMoveRecordsAndReportsBadLines) {
   // The mate is found at once and held for three iterations (depth 3);
   // the unsolved record runs to the depth limit (6): (3 + 6) / 4 lines.
   EXPECT_NE(out.find("score=1/4 25.0%\navg.depth=2.2 avg.time="), std::string::npos) << out;
-  EXPECT_EQ(engine_state, ENGINE_IDLE);
+  EXPECT_EQ(front_end.engine_state, ENGINE_IDLE);
 }
 
 TEST_F(Epd, AvoidMoveRecordsAndTheEarlyEndWithoutSolutions) {

@@ -28,12 +28,12 @@ std::string contents(FILE *f) {
 // of the test, and puts everything back afterwards.
 struct InputFixture : testing::Test {
   FILE *saved_input = input_stream, *saved_stdin = stdin, *saved_log = log_stream;
-  int saved_source = source, saved_protocol = protocol;
+  int saved_source = source, saved_protocol = front_end.protocol;
   FILE *log = tmpfile();
   PrintCapture *capture = nullptr;
   void SetUp() override {
     log_stream = log;
-    protocol = PROTOCOL_CONSOLE;
+    front_end.protocol = PROTOCOL_CONSOLE;
     capture = new PrintCapture;
     initialize_board(nullptr);
     forget_buffered_input();
@@ -45,7 +45,7 @@ struct InputFixture : testing::Test {
     stdin = saved_stdin;
     log_stream = saved_log;
     source = saved_source;
-    protocol = saved_protocol;
+    front_end.protocol = saved_protocol;
     fclose(log);
   }
 };
@@ -94,9 +94,9 @@ TEST_F(InputFixture, PollingAtTheEndOfACommandFileGoesBackToStandardInput) {
   stdin = standard;
   input_stream = file_with("");
   source = 1;
-  engine_state = ENGINE_PONDERING;
+  front_end.engine_state = ENGINE_PONDERING;
   input_available();
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   EXPECT_EQ(source, 0);
   EXPECT_EQ(input_stream, standard);
   fclose(standard);
@@ -192,11 +192,11 @@ TEST_F(InputFixture, PollingSeesWaitingInputOnly) {
   // a search for the engine's own move, which finishes first.
   input_stream = file_with("force\n");
   source = 1;
-  engine_state = ENGINE_PONDERING;
+  front_end.engine_state = ENGINE_PONDERING;
   EXPECT_NE(input_available(), 0);
-  engine_state = ENGINE_THINKING;
+  front_end.engine_state = ENGINE_THINKING;
   EXPECT_EQ(input_available(), 0);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   fclose(input_stream);
   input_stream = reader;
   source = 0;

@@ -7,9 +7,9 @@ namespace {
 int sq(const char *s) { return (s[1] - '1') * 8 + (s[0] - 'a'); }
 
 struct NotationScope {
-  int saved = notation;
-  explicit NotationScope(int n) { notation = n; }
-  ~NotationScope() { notation = saved; }
+  int saved = front_end.notation;
+  explicit NotationScope(int n) { front_end.notation = n; }
+  ~NotationScope() { front_end.notation = saved; }
 };
 
 MOVE parse(const char *text, int mode = 0) {
@@ -213,9 +213,9 @@ TEST(RulesNotation, PvString) {
   EXPECT_STREQ(pv_string(line), "12... Kh8 13. a3 Kg8");
   EXPECT_EQ(board.hashkey, key);
   EXPECT_EQ(board.game_entry, board.game_history);
-  notation = 2;
+  front_end.notation = 2;
   EXPECT_STREQ(pv_string(line), "12... Kg8-h8 13. a2-a3 Kh8-g8");
-  notation = 0;
+  front_end.notation = 0;
   EXPECT_STREQ(pv_string(line), "g8h8 a2a3 h8g8 e2c3");
   initialize_board(nullptr);
 }
