@@ -533,10 +533,6 @@ VALUE hash_value_to_table(VALUE v, int ply);
 VALUE hash_value_from_table(VALUE v, int ply);
 
 // extend.cpp: extensions, reductions and pruning decisions
-extern const int check_extension;
-extern const int one_rep_extension;
-extern const int threat_extension;
-extern const int passed_pawn_extension;
 int extend(SEARCH_BLOCK *frame);
 int should_reduce(SEARCH_BLOCK *frame);
 int late_move_reduction(const SEARCH_BLOCK *frame);
@@ -1125,7 +1121,6 @@ const char *time_string(int ms);
 const char *value_string(VALUE v);
 const char *search_block_string(const SEARCH_BLOCK *frame);
 const char *search_state_string(int state);
-extern const char search_state_str[SEARCH_STATE_COUNT][32];
 // Prints one search line unless the output is off or the search is still
 // below the output limit; returns 1 when it printed.
 int display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score);
@@ -1163,7 +1158,6 @@ struct TIME_CONTROL {
 extern PLAYER_CLOCK player_clock[2];
 extern TIME_CONTROL time_control;
 extern int last_time;
-extern int last_side;
 extern int search_start_time;
 extern int time_limit_soft;
 extern int time_limit_hard;
@@ -1276,10 +1270,8 @@ struct PGN_DATABASE {
 // Called after every move that pgn_load makes; a non-zero result ends the
 // game. It sees the board after the move and must leave it so.
 typedef int (*PGN_CALLBACK)(void *data, PGN_GAME *game);
-extern FILE *pgn_file;
 extern PGN_DATABASE pgn_database;
 extern PGN_GAME pgn_game;
-extern const char *pgn_tag_name[PGN_TAG_COUNT];
 int pgn_open(const char *path);
 int pgn_load(int number, PGN_CALLBACK callback, void *data);
 // The winner by the game's Result tag: WHITE, BLACK, EMPTY for a draw, or -1
@@ -1328,7 +1320,6 @@ struct POLYGLOT_MOVE {
   MOVE move;
   int weight;
 };
-extern const HASHKEY polyglot_random[POLYGLOT_RANDOM_COUNT];
 HASHKEY polyglot_key();
 unsigned polyglot_move_code(MOVE m);
 int polyglot_book_name(const char *path);
@@ -1349,7 +1340,6 @@ extern MOVE solution_list[SOLUTION_LIST_SIZE];
 extern int solution_count;
 extern int correct;
 extern int correct_length;
-extern int solution_time;
 extern int solution_depth;
 void test_epd(const char *path);
 int check_solutions(MOVE move, int depth);
@@ -1377,8 +1367,6 @@ typedef void (*LOAD_EGBB)(char *path, int cache_size, int load_options);
 enum { EGBB_NOT_FOUND = 99999 };
 extern int egbb_is_loaded;
 extern PROBE_EGBB probe_egbb;
-extern int egbb_load_type;
-extern const int egbb_piece_code[12];  // colour * 6 + piece type
 int LoadEgbbLibrary(const char *path, int cache_size);
 // The directory start-up loads the bitbases from ("egbb/" or, when that
 // holds no library, an installed Kova's lib/kova/egbb/).

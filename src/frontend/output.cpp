@@ -2,22 +2,22 @@
 // static buffer of its own, valid until its next call.
 #include "kova.h"
 
-const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
-                                                       "SEARCH_NULL_1",
-                                                       "SEARCH_IID",
-                                                       "SEARCH_JOIN",
-                                                       "SEARCH_1",
-                                                       "SEARCH_2",
-                                                       "SEARCH_3",
-                                                       "SEARCH_4",
-                                                       "QSEARCH_START",
-                                                       "QSEARCH_1",
-                                                       "SEARCH_STOP",
-                                                       "SEARCH_WAIT",
-                                                       "SEARCH_CHILD_RETURN",
-                                                       "SEARCH_PARK",
-                                                       "SEARCH_RETURN",
-                                                       "SEARCH_ROOT_RETURN"};
+static const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
+                                                              "SEARCH_NULL_1",
+                                                              "SEARCH_IID",
+                                                              "SEARCH_JOIN",
+                                                              "SEARCH_1",
+                                                              "SEARCH_2",
+                                                              "SEARCH_3",
+                                                              "SEARCH_4",
+                                                              "QSEARCH_START",
+                                                              "QSEARCH_1",
+                                                              "SEARCH_STOP",
+                                                              "SEARCH_WAIT",
+                                                              "SEARCH_CHILD_RETURN",
+                                                              "SEARCH_PARK",
+                                                              "SEARCH_RETURN",
+                                                              "SEARCH_ROOT_RETURN"};
 
 // Writes the coordinate form of m (e2e4, e7e8Q) into text. UCI writes the
 // promotion piece in lower case (e7e8q), as the protocol defines it. In

@@ -13,7 +13,7 @@
 PLAYER_CLOCK player_clock[2];
 TIME_CONTROL time_control;
 int last_time = 0;
-int last_side = EMPTY;
+static int last_side = EMPTY;
 int search_start_time = 0;
 int time_limit_soft = 0;
 int time_limit_hard = 0;

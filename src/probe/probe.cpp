@@ -11,8 +11,9 @@
 
 int egbb_is_loaded = 0;
 PROBE_EGBB probe_egbb = nullptr;
-int egbb_load_type = 1;
-const int egbb_piece_code[12] = {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7};
+static int egbb_load_type = 1;
+// The library's piece codes by colour * 6 + piece type.
+static const int egbb_piece_code[12] = {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7};
 
 #ifdef _WIN32
 static const char egbb_library_name[] = "egbbdll.dll";

@@ -7,15 +7,15 @@
 
 #include "kova.h"
 
-FILE *pgn_file = nullptr;
+static FILE *pgn_file = nullptr;
 PGN_DATABASE pgn_database = {0, nullptr};
 PGN_GAME pgn_game;
 // The key of the position the last loaded game started from: a save writes
 // that game's FEN tag only while the game on the board still starts there.
 static HASHKEY pgn_start_key = 0;
 
-const char *pgn_tag_name[PGN_TAG_COUNT] = {"Event", "Site",   "Date", "Round",  "White",
-                                           "Black", "Result", "FEN",  "Variant"};
+static const char *pgn_tag_name[PGN_TAG_COUNT] = {"Event", "Site",   "Date", "Round",  "White",
+                                                  "Black", "Result", "FEN",  "Variant"};
 
 // What a piece of a file is to the game boundaries.
 enum { PGN_SKIP, PGN_TAG, PGN_MOVES };

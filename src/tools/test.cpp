@@ -11,7 +11,8 @@ int test_type = 0;
 MOVE solution_list[SOLUTION_LIST_SIZE];
 int solution_count = 0;
 int correct = 0, correct_length = 0;
-int solution_time = 0, solution_depth = 0;
+static int solution_time = 0;
+int solution_depth = 0;
 
 void flip_board() {
   board.side_tm = board.side_ntm;
