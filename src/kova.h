@@ -555,6 +555,11 @@ extern VALUE last_root_score;
 void search_root();
 void sum_stats();
 void init_stats();
+// Forgets what the searches so far have learnt apart from the transposition
+// tables: the move-ordering tables, the null-move threats of every ply, the
+// lines and the predicted reply. A new game or position searches the same
+// way whatever was searched before it.
+void search_memory_clear();
 // Runs the node search of the root move made on the board with the window
 // (alpha, beta) and returns its value from the root's side.
 VALUE search_root_move(int depth, VALUE alpha, VALUE beta);

@@ -36,9 +36,9 @@ BENCH_RESULT bench() {
     // positions before (or by whatever ran before the benchmark) would look
     // current, keep their slots and make the count depend on history.
     hash_clear();
-    // The null-move threats are remembered per ply outside the tables and
-    // would steer the first searches of this position as well.
-    memset(board.threat_move, 0, sizeof board.threat_move);
+    // The null-move threats and the ordering tables would steer the first
+    // searches of this position as well.
+    search_memory_clear();
     generate_root_moves();
     search_settings.max_depth = 4 * p.depth;
     search_root();

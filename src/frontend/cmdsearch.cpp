@@ -11,6 +11,7 @@ void cmd_new() {
     chess960 = 0;
   initialize_board(nullptr);
   hash_clear();
+  search_memory_clear();
 }
 
 // Shows the moves of the position in the order the search would try them.

@@ -24,7 +24,9 @@ void cmd_setboard() {
     fen[len++] = ' ';
     fen[len] = 0;
   }
-  initialize_board(fen);
+  // A position that was set up is searched as in a new game (the
+  // transposition table keeps what it knows).
+  if (initialize_board(fen)) search_memory_clear();
 }
 
 // --- The search settings: who moves, the time control, depth, pondering and

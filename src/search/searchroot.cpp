@@ -41,6 +41,15 @@ void init_stats() {
   root_entry = board.game_entry;
 }
 
+void search_memory_clear() {
+  history_clear();
+  memset(board.threat_move, 0, sizeof board.threat_move);
+  memset(board.pv, 0, sizeof board.pv);
+  ponder_move = 0;
+  last_root_score = 0;
+  search_stats = search_stats_defaults();
+}
+
 void sum_stats() {
 #ifndef KOVA_SINGLE
   smp_sum_stats(&search_stats.nodes, &search_stats.q_nodes, &search_stats.idle_time);
