@@ -597,6 +597,10 @@ void level_end_search();
 // hashfull.cpp
 int hash_full_permille();  // share of the main table in use, in permille, from a sample
 
+// Room for the values of all evaluation parameters in one block
+// (eval_params_save, initeval.cpp).
+enum { EVAL_IMAGE_SIZE = 2048 };
+
 // ---------------------------------------------------------------------------
 // Parallel search (src/smp, multi-process build only)
 // ---------------------------------------------------------------------------
@@ -724,6 +728,11 @@ struct SMP_DATA {
   MOVE root_result_pv[MAX_PLY];
   LOCK smp_lock;
   LOCK print_lock;
+  // What the search about to start searches with, published by the master
+  // and taken over by every worker as it starts on the root: the workers
+  // are copies forked at some earlier time.
+  SEARCH_SETTINGS settings;
+  int16_t eval_image[EVAL_IMAGE_SIZE];
   // Per process: waiting for work in this search. On a line of its own,
   // read by busy processes at the nodes they could share.
   alignas(64) volatile int waiting[MAX_PROCESSES];
@@ -857,6 +866,12 @@ int param_element_count(const EVAL_PARAMETER *p);
 int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of memory
 void free_params(EVAL_PARAMETER *set);
 void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to);
+// The values of every parameter in table order, as one block that another
+// process can take over (EVAL_IMAGE_SIZE values at most).
+int eval_params_save(int16_t image[EVAL_IMAGE_SIZE]);  // 0 when they outgrow the block
+// Takes the values over (with the tables derived from them); returns 1 when
+// they differ from the ones in use.
+int eval_params_load(const int16_t image[EVAL_IMAGE_SIZE]);
 void print_params(const EVAL_PARAMETER *set);
 // tune.cpp: the tuner (random local search against decisive games)
 struct PGN_GAME;
@@ -937,7 +952,6 @@ struct FRONT_END {
 };
 extern FRONT_END front_end;
 FRONT_END front_end_defaults();
-extern unsigned search_setup_generation;
 extern FILE *input_stream;
 extern FILE *output_stream;
 extern FILE *log_stream;

@@ -123,11 +123,7 @@ static void as_info_string(void (*routine)(const char *), const char *argument) 
 // Sizes the main table; a size the system cannot meet keeps the old one.
 // The worker processes are created afresh with the new table before the
 // next search.
-static int resize_main_table(uint64_t bytes) {
-  if (!hash_alloc(bytes / 32)) return 0;
-  search_setup_generation++;
-  return 1;
-}
+static int resize_main_table(uint64_t bytes) { return hash_alloc(bytes / 32); }
 
 static void set_hash_mb(int mb) {
   if (!resize_main_table((uint64_t)mb * MB))

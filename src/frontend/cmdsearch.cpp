@@ -72,10 +72,9 @@ void cmd_hash() {
         "\"pawn\".\n");
     return;
   }
-  if (done) {
-    search_setup_generation++;  // the worker processes must see the new table
+  if (done)
     print("%s hash size set to %s\n", table, cmd_input.arg[2]);
-  } else
+  else
     print("Not enough memory for a %s hash table of %s; the old table is kept.\n", table,
           cmd_input.arg[2]);
 }

@@ -5,7 +5,6 @@
 #include "kova.h"
 
 uint32_t sb_id = 0;
-unsigned search_setup_generation = 0;  // frame transitions between two polls
 GAME_ENTRY *root_entry = nullptr;
 
 // Fills the frame above `frame` as a new node and sets `frame` to resume at

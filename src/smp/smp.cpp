@@ -23,7 +23,34 @@ int process_count = 1;
 // replaced.
 static void *region_base = nullptr;
 static size_t region_bytes = 0;
-static unsigned workers_generation = 0;
+
+// The search tables as they were when the workers were forked: each worker
+// has its own copies of the private ones and shares the main table it was
+// created with. A table resized since then is not theirs.
+struct TABLE_SET {
+  const void *tables[4];
+  uint64_t sizes[4];
+};
+static TABLE_SET workers_tables;
+
+static TABLE_SET current_tables() {
+  TABLE_SET t;
+  memset(&t, 0, sizeof t);
+  t.tables[0] = hash_table;
+  t.tables[1] = qsearch_hash_table;
+  t.tables[2] = eval_hash_table;
+  t.tables[3] = pawn_hash_table;
+  t.sizes[0] = hash_size;
+  t.sizes[1] = qsearch_hash_size;
+  t.sizes[2] = eval_hash_size;
+  t.sizes[3] = pawn_hash_size;
+  return t;
+}
+
+static int tables_changed() {
+  TABLE_SET now = current_tables();
+  return memcmp(&now, &workers_tables, sizeof now) != 0;
+}
 
 // Creates n - 1 workers afresh (quietly, or naming the ones it ends).
 static void create_workers(int n, int report);
@@ -426,12 +453,25 @@ static void reset_shared_state() {
   smp_clear_split_stack();
 }
 
+// The settings and the evaluation parameters of this search, for the
+// workers to take over as they start on its root.
+static void publish_search_setup() {
+  smp_data->settings = search_settings;
+  eval_params_save(smp_data->eval_image);
+}
+
+void smp_adopt_search_setup() {
+  search_settings = smp_data->settings;
+  // Scores cached under other parameters are wrong under these.
+  if (eval_params_load(smp_data->eval_image)) eval_caches_clear();
+}
+
 void start_child_processors() {
   if (!smp_block) return;
-  // Workers copy the evaluation parameters and the tables when they are
-  // created; after a change they would search with the old ones.
-  if (workers_generation != search_setup_generation && process_count > 1)
-    create_workers(process_count, 0);
+  // Workers share the main table and copy the others when they are
+  // created: after a resize they are created afresh with the new tables.
+  if (process_count > 1 && tables_changed()) create_workers(process_count, 0);
+  publish_search_setup();
   smp_copy_root(&smp_data->root_image, &board);
   for (int i = 0; i < MAX_SPLIT_POINTS; i++) smp_copy_root(&split_point[i].image, &board);
   if (process_count < 2) return;
@@ -583,7 +623,7 @@ static void create_workers(int n, int report) {
   region_bytes = blocks + splits + trees + data;
   char *region = (char *)shared_alloc(region_bytes);
   region_base = region;
-  workers_generation = search_setup_generation;
+  workers_tables = current_tables();
   smp_block = (SMP_BLOCK *)region;
   split_point = (SPLIT_POINT *)(region + blocks);
   tree_block = (TREE_BLOCK *)(region + blocks + splits);
