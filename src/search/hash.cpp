@@ -3,12 +3,10 @@
 // buckets of two 16-byte entries whose first two words are the key halves
 // XORed with the data, so an entry torn by concurrent writers fails the key
 // test instead of returning mixed data.
-#ifndef KOVA_SINGLE
-#include <sys/mman.h>
-#endif
 #include <cstdlib>
 
 #include "kova.h"
+#include "smp/smp.h"
 #include "tables.h"
 
 HASH_ENTRY *hash_table = nullptr;
@@ -209,10 +207,9 @@ void hash_clear() {
   history_clear();
 }
 
-// The blocks behind the two tables, for freeing.
-#ifdef KOVA_SINGLE
+// The blocks behind the two tables, for freeing (a shared main table is
+// unmapped instead).
 static void *hash_block = nullptr;
-#endif
 static void *qsearch_hash_block = nullptr;
 
 // The new table is obtained before the old one is released: a size the
@@ -222,28 +219,21 @@ int hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
   const uint64_t bytes = buckets * 2 * sizeof(HASH_ENTRY);  // buckets come from bytes / 32
-#ifdef KOVA_SINGLE
-  int failed;
-  void *table = table_replace(&hash_block, buckets, 2 * sizeof(HASH_ENTRY), &failed);
-  if (failed) {
-    if (hash_table) return 0;
-    perror("calloc");
-    exit(0);
-  }
-  hash_table = (HASH_ENTRY *)table;
-  (void)bytes;
-#else
-  if (!hash_table) {
-    hash_table = (HASH_ENTRY *)shared_alloc(bytes);  // ends the program on failure
+  if (smp_tables_shared()) {
+    HASH_ENTRY *table =
+        smp_shared_table_replace(hash_table, hash_size * 2 * sizeof(HASH_ENTRY), bytes);
+    if (!table) return 0;
+    hash_table = table;
   } else {
-    void *table = bytes <= SIZE_MAX ? mmap(nullptr, (size_t)bytes, PROT_READ | PROT_WRITE,
-                                           MAP_SHARED | MAP_ANONYMOUS, -1, 0)
-                                    : MAP_FAILED;
-    if (table == MAP_FAILED) return 0;
-    munmap(hash_table, (size_t)(hash_size * 2 * sizeof(HASH_ENTRY)));
+    int failed;
+    void *table = table_replace(&hash_block, buckets, 2 * sizeof(HASH_ENTRY), &failed);
+    if (failed) {
+      if (hash_table) return 0;
+      perror("calloc");
+      exit(0);
+    }
     hash_table = (HASH_ENTRY *)table;
   }
-#endif
   hash_size = buckets;
   return 1;
 }

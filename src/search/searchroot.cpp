@@ -2,6 +2,7 @@
 // principal-variation window, the search lines, and the statistics printed
 // when the search ends.
 #include "kova.h"
+#include "smp/smp.h"
 
 ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
 int root_move_count = 0;
@@ -33,11 +34,9 @@ enum { MAX_ITERATION_DEPTH = 4 * MAX_PLY };  // 128 plies in quarter plies
 
 void init_stats() {
   search_stats = search_stats_defaults();
-#ifndef KOVA_SINGLE
   // The shared stop flag, the split and stop counts, the idle marks and
   // every process's counters.
   smp_reset_stats();
-#endif
   root_entry = board.game_entry;
 }
 
@@ -51,13 +50,7 @@ void search_memory_clear() {
 }
 
 void sum_stats() {
-#ifndef KOVA_SINGLE
   smp_sum_stats(&search_stats.nodes, &search_stats.q_nodes, &search_stats.idle_time);
-#else
-  search_stats.nodes = search_stats.node_count;
-  search_stats.q_nodes = search_stats.qnode_count;
-  search_stats.idle_time = 0;
-#endif
 }
 
 static float percent(uint64_t part, uint64_t whole) {
@@ -88,17 +81,7 @@ static void print_statistics() {
       percent(search_stats.pawn_hash_hits, search_stats.pawn_hash_probes),
       percent(search_stats.eval_hash_hits, search_stats.eval_hash_probes),
       percent(search_stats.qsearch_hash_hits, search_stats.qsearch_hash_probes));
-#ifndef KOVA_SINGLE
-  print("smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_data->split_count, smp_data->stop_count,
-        percent((uint64_t)smp_data->stop_count, (uint64_t)smp_data->split_count));
-  for (int j = 0; j < process_count; j++) {
-    const SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
-    print(j ? ", %L" : "%L", b->node_count + b->qnode_count);
-  }
-  print(") idle=%T (%.2f%%)\n", search_stats.idle_time,
-        percent((uint64_t)(search_stats.idle_time > 0 ? search_stats.idle_time : 0),
-                (uint64_t)t * (uint64_t)process_count));
-#endif
+  smp_print_statistics(t);
 }
 
 static void print_ics_line() {
@@ -164,11 +147,9 @@ VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
     search_call(root, 0, depth, 1, (VALUE)-beta, (VALUE)-alpha, board.move_stack, NODE_PV,
                 SEARCH_RETURN);
     VALUE v = (VALUE)-search(root + 1);
-#ifndef KOVA_SINGLE
     // A worker died during this move's search: search it again with the
     // processes that remain.
     if (smp_root_move_lost()) continue;
-#endif
     return v;
   }
 }
@@ -196,9 +177,7 @@ void search_root() {
   prepare_root_moves();
   start_time();
   set_time_limit();
-#ifndef KOVA_SINGLE
-  start_child_processors();
-#endif
+  smp_search_begin();
 
   if (front_end.post && front_end.protocol != PROTOCOL_UCI)
     print_console("Depth          Time     Score   PV (nodes)\n");
@@ -217,14 +196,12 @@ void search_root() {
     // Several best lines: an iteration of their own (multipv.cpp).
     if (multipv_count() > 1) best = multipv_iteration(iteration);
     while (multipv_count() <= 1 && next_root_move < root_move_count) {
-#ifndef KOVA_SINGLE
       // With the best score set, the other moves are shared among the
       // processes (smproot.cpp).
       if (best != NO_VALUE && root_split_wanted()) {
         best = root_split_search(best);
         break;
       }
-#endif
       r = select_root_move();
       uint64_t before = search_stats.nodes + search_stats.q_nodes;
       // With the game history full the move cannot be made: skip it rather
@@ -282,9 +259,7 @@ void search_root() {
   if (last_root_score == NO_VALUE)
     last_root_score = search_stats.best_score_by_depth[iteration - 1];
 
-#ifndef KOVA_SINGLE
-  stop_child_processors();
-#endif
+  smp_search_end();
   sum_stats();
 
   if (front_end.protocol != PROTOCOL_XBOARD && front_end.protocol != PROTOCOL_UCI &&

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "kova.h"
+#include "smp.h"
 #include "smplock.h"
 
 int process_count = 1;
@@ -96,6 +97,16 @@ void *shared_alloc(uint64_t bytes) {
     exit(1);
   }
   return p;
+}
+
+HASH_ENTRY *smp_shared_table_replace(HASH_ENTRY *old, uint64_t old_bytes, uint64_t bytes) {
+  if (!old) return (HASH_ENTRY *)shared_alloc(bytes);  // ends the program on failure
+  void *table = bytes <= SIZE_MAX ? mmap(nullptr, (size_t)bytes, PROT_READ | PROT_WRITE,
+                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0)
+                                  : MAP_FAILED;
+  if (table == MAP_FAILED) return nullptr;
+  munmap(old, (size_t)old_bytes);
+  return (HASH_ENTRY *)table;
 }
 
 // ---------------------------------------------------------------------------
@@ -669,4 +680,33 @@ void cmd_mp() {
     return;
   }
   initialize_smp(n);
+}
+
+SEARCH_BLOCK *smp_parallel_state(SEARCH_BLOCK *sb) {
+  switch (sb->state) {
+    case SEARCH_WAIT:
+      return search_wait(sb);
+    case SEARCH_ROOT_RETURN:
+      return search_root_return(sb);
+    case SEARCH_CHILD_RETURN:
+      return search_child_return(sb);
+    default:
+      return search_park(sb);
+  }
+}
+
+static float percent(uint64_t part, uint64_t whole) {
+  return whole ? 100.0f * (float)part / (float)whole : 0.0f;
+}
+
+void smp_print_statistics(int t) {
+  print("smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_data->split_count, smp_data->stop_count,
+        percent((uint64_t)smp_data->stop_count, (uint64_t)smp_data->split_count));
+  for (int j = 0; j < process_count; j++) {
+    const SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
+    print(j ? ", %L" : "%L", b->node_count + b->qnode_count);
+  }
+  int idle = search_stats.idle_time;
+  print(") idle=%T (%.2f%%)\n", idle,
+        percent((uint64_t)(idle > 0 ? idle : 0), (uint64_t)t * (uint64_t)process_count));
 }
