@@ -564,6 +564,44 @@ void search_memory_clear();
 // (alpha, beta) and returns its value from the root's side.
 VALUE search_root_move(int depth, VALUE alpha, VALUE beta);
 
+// How the search and the book speak to whoever is listening: one table of
+// output functions per protocol, which the front end chooses
+// (search_reporter, reporter.cpp). The search and the tools never ask which
+// protocol is spoken or whether the output is on; the reporter decides.
+struct REPORTER {
+  // Before the first iteration (the console's column heads).
+  void (*search_begins)();
+  // A new best line of a multi-line search (the line of rank 1).
+  void (*best_line)(const MOVE *pv, int depth, VALUE score);
+  // The lines of an iteration of a multi-line search, best first; force
+  // prints them below the output limit too. Returns 1 when it printed.
+  int (*lines)(int count, const MOVE *const *pvs, const VALUE *scores, int depth, int force);
+  // At the end of a search whose last line the output limit held back.
+  void (*last_line)(int depth, VALUE score);
+  // The statistics of the search that ended.
+  void (*statistics)();
+  // An interface waiting for a move gets the first root move from a search
+  // stopped before any had a score (room: the game history can take it).
+  int (*wants_a_move)(int room);
+  // A line typed during a search was neither a command nor a move.
+  void (*not_understood)();
+  // A search that polled the input answers a pending ping.
+  void (*answer_ping)();
+  // The end of the input stops searches that only input could end (the
+  // tuner's searches are its own: 0).
+  int input_end_stops;
+  // A book move of the position (first: the first of the list) with its
+  // count of games or its weight, and the rest of its line (detail); then,
+  // after a list of at least one, the list's end.
+  void (*book_move)(int first, MOVE m, int count, const char *detail);
+  void (*book_moves_end)();
+};
+const REPORTER *search_reporter();
+// The statistics lines after a search, and the chess server's one-line
+// summary.
+void print_search_statistics();
+void print_ics_line();
+
 // multipv.cpp: several best lines (MultiPV) and "go searchmoves"
 enum { MULTIPV_LIMIT = 16 };
 void prepare_root_moves();

@@ -122,11 +122,7 @@ VALUE multipv_iteration(int iteration) {
     search_stats.best_score_by_depth[iteration] = v;
     copy_pv(board.pv[0], lines[0].line);
     copy_pv(r->line, board.pv[0]);
-    if (front_end.protocol == PROTOCOL_UCI && front_end.post &&
-        search_stats.nodes + search_stats.q_nodes > (uint64_t)front_end.output_limit)
-      print_uci_line(1, board.pv[0], current_depth, v);
-    else
-      display_search_line(0, board.pv[0], current_depth, v);
+    search_reporter()->best_line(board.pv[0], current_depth, v);
   }
   if (next_root_move >= root_move_count) {
     for (int i = 0; i < line_count; i++) last_lines[i] = lines[i];
@@ -138,15 +134,14 @@ VALUE multipv_iteration(int iteration) {
 // The lines of the iteration just ended (or stopped), one per rank; force
 // prints them below the output limit too. Returns 1 when it printed.
 int multipv_report(int depth, int force) {
-  if (!front_end.post || !line_count) return 0;
-  if (!force && search_stats.nodes + search_stats.q_nodes <= (uint64_t)front_end.output_limit)
-    return 0;
-  if (front_end.protocol != PROTOCOL_UCI) {
-    print_search_line(1, lines[0].line, depth, lines[0].score);
-    return 1;
+  if (!line_count) return 0;
+  const MOVE *pvs[MULTIPV_LIMIT];
+  VALUE scores[MULTIPV_LIMIT];
+  for (int i = 0; i < line_count; i++) {
+    pvs[i] = lines[i].line;
+    scores[i] = lines[i].score;
   }
-  for (int i = 0; i < line_count; i++) print_uci_line(i + 1, lines[i].line, depth, lines[i].score);
-  return 1;
+  return search_reporter()->lines(line_count, pvs, scores, depth, force);
 }
 
 // At the start of a search: the root list is cut to the named moves, and

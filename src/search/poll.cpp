@@ -15,7 +15,7 @@
 // to their end, since the answer they give is what was asked for. The
 // tuner's searches are its own: it looks for the end between rounds.
 static int ends_with_the_input() {
-  if (front_end.protocol == PROTOCOL_TUNE || front_end.engine_state == ENGINE_TESTING) return 0;
+  if (!search_reporter()->input_end_stops || front_end.engine_state == ENGINE_TESTING) return 0;
   if (front_end.engine_state == ENGINE_THINKING)
     return !search_settings.max_depth && !search_settings.max_nodes;
   return 1;
@@ -63,14 +63,11 @@ int stop_search() {
       } else {
         result = 1;
       }
-    } else if (front_end.protocol != PROTOCOL_UCI) {
-      print("Error.\n");
+    } else {
+      search_reporter()->not_understood();
     }
   }
-  if (ping && front_end.protocol == PROTOCOL_UCI) {
-    print("readyok\n");
-    ping = 0;
-  }
+  search_reporter()->answer_ping();
 
   // Replay the search path up to where the poll began (after a ponder hit
   // the predicted move is already made again). A move that can no longer be

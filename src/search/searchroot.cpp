@@ -57,7 +57,7 @@ static float percent(uint64_t part, uint64_t whole) {
   return whole ? 100.0f * (float)part / (float)whole : 0.0f;
 }
 
-static void print_statistics() {
+void print_search_statistics() {
   uint64_t n = search_stats.nodes + search_stats.q_nodes;
   int t = time_used();
   // A search that took no measurable time is counted as one millisecond.
@@ -84,7 +84,7 @@ static void print_statistics() {
   smp_print_statistics(t);
 }
 
-static void print_ics_line() {
+void print_ics_line() {
   uint64_t n = search_stats.nodes + search_stats.q_nodes;
   int t = time_used();
   uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
@@ -104,8 +104,7 @@ static void answer_with_a_move() {
   if (front_end.engine_state != ENGINE_THINKING && front_end.engine_state != ENGINE_INFINITE)
     return;
   int room = board.game_entry < board.game_history + GAME_HISTORY_SIZE;
-  if (front_end.protocol != PROTOCOL_UCI && !(front_end.protocol == PROTOCOL_XBOARD && room))
-    return;
+  if (!search_reporter()->wants_a_move(room)) return;
   board.pv[0][0] = MOVE_BITS(root_move_list[0].move);
   board.pv[0][1] = 0;
 }
@@ -179,8 +178,7 @@ void search_root() {
   set_time_limit();
   smp_search_begin();
 
-  if (front_end.post && front_end.protocol != PROTOCOL_UCI)
-    print_console("Depth          Time     Score   PV (nodes)\n");
+  search_reporter()->search_begins();
 
   // The end-of-iteration line last due, and whether the output limit held
   // it back.
@@ -247,9 +245,8 @@ void search_root() {
 
   // A UCI interface always gets the score of the move it is about to
   // receive, however small the search.
-  if (front_end.protocol == PROTOCOL_UCI && front_end.post && !final_line_shown && board.pv[0][0] &&
-      !(multipv_count() > 1 && multipv_report(final_line_depth, 1)))
-    print_search_line(1, board.pv[0], final_line_depth, final_line_score);
+  if (!final_line_shown && board.pv[0][0])
+    search_reporter()->last_line(final_line_depth, final_line_score);
 
   // The score of the iteration in progress, else of the one before it; an
   // iteration loop that ran to its end leaves its last score.
@@ -262,13 +259,7 @@ void search_root() {
   smp_search_end();
   sum_stats();
 
-  if (front_end.protocol != PROTOCOL_XBOARD && front_end.protocol != PROTOCOL_UCI &&
-      front_end.post) {
-    console_block_begin();  // xboard's analysis mode keeps them in the log
-    print_statistics();
-    console_block_end();
-  } else if (front_end.ics_mode)
-    print_ics_line();
+  search_reporter()->statistics();
 
   answer_with_a_move();
   if (front_end.engine_state == ENGINE_THINKING) ponder_move = predicted_reply();

@@ -421,17 +421,11 @@ int polyglot_probe() {
   for (int i = 0; i < n; i++) sum += moves[i].weight;
   for (int i = 0; i < n; i++) {
     double share = sum ? moves[i].weight * 100.0 / sum : 0;
-    if (front_end.protocol == PROTOCOL_XBOARD) {
-      print(i > 0 ? " " : "0 0 0 0 (");
-      print("%M=%i", moves[i].move, moves[i].weight);
-    } else {
-      // A UCI interface reads only its own lines: the list is an info string.
-      print(front_end.protocol == PROTOCOL_UCI ? "info string %M: weight=%i (%.1f%%)\n"
-                                               : "%M: weight=%i (%.1f%%)\n",
-            moves[i].move, moves[i].weight, share);
-    }
+    char detail[64];
+    sprint(detail, sizeof detail, "weight=%i (%.1f%%)", moves[i].weight, share);
+    search_reporter()->book_move(i == 0, moves[i].move, moves[i].weight, detail);
   }
-  if (n > 0 && front_end.protocol == PROTOCOL_XBOARD) print(")\n");
+  if (n > 0) search_reporter()->book_moves_end();
   if (sum == 0) return 0;
   uint64_t r = random_hashkey() % sum;
   for (int i = 0; i < n; i++) {
