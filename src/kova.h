@@ -350,17 +350,12 @@ void initialize_bitboards();
 // (UCI_Chess960, "variant fischerandom"): it makes KQkq name the outermost
 // rooks and writes castles in the mode's notation.
 enum { CASTLE_FORM_KQ = 0, CASTLE_FORM_FILES = 1 };
-extern int chess960;
 void castle_setup(const uint8_t rook[4], int form, int is960);
 void castle_flip();
 int castle_field(char *out);
 int is_castle(MOVE m);
 MOVE castle_move(int kingside);
 MOVE castle_input(int from, int to);
-extern int kova_side;
-extern int game_over;
-extern int game_result;
-extern int draw_claims_waived;  // the interface played on after a draw claim
 
 // --- rules core: make.cpp, unmake.cpp, check.cpp, gen.cpp, perft.cpp ---
 int make_move(MOVE m);
@@ -987,6 +982,25 @@ struct FRONT_END {
   int ics_mode;      // playing on a chess server: searches end with a tellall line
   int use_book;      // the root search may play book moves
   int output_limit;  // nodes a search runs before it prints lines
+  // The main loop's input: the current line (a line read during a search
+  // waits here for the main loop); set while commands come from a file
+  // (Kova.ini or "source": no prompt, no log copy, no polling); how many
+  // command files have replaced one another since standard input was last
+  // read; a pending answer (an xboard ping's number, 1 for a UCI isready).
+  char input_buffer[1024];
+  int source;
+  int command_file_chain;
+  int ping;
+  // The game: the side the engine plays (EMPTY: neither), whether it is
+  // over and how (a result_str index), whether the interface played on
+  // after a draw claim, and the Chess960 mode the interface chose
+  // (UCI_Chess960, "variant fischerandom"), in which KQkq name the
+  // outermost rooks and castles are written in the mode's notation.
+  int kova_side;
+  int game_over;
+  int game_result;
+  int draw_claims_waived;
+  int chess960;
 };
 extern FRONT_END front_end;
 FRONT_END front_end_defaults();
@@ -1086,11 +1100,7 @@ void cmd_flip();
 void cmd_testeval();
 
 // loop.cpp and game.cpp: the main loop's shared state and the game state
-extern char input_buffer[1024];
-extern int source;
-extern int command_file_chain;
 enum { COMMAND_FILE_CHAIN_LIMIT = 64 };
-extern int ping;
 extern const char *result_str[10];
 int check_result(int print_it);
 int result_code();  // the result_str index of the position, 0 while the game goes on

@@ -13,11 +13,6 @@ const int castle_rights_mask[64] = {
 const int pawn_dir[2] = {8, -8};
 const int pawn_promote_rank[2] = {7, 0};
 
-int kova_side = BLACK;
-int game_over = 0;
-int game_result = RESULT_NONE;
-int draw_claims_waived = 0;
-
 static const char *start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 void initialize_data() {
@@ -237,7 +232,7 @@ static int resolve_castling(FEN_POSITION *pos, uint8_t rook[4], int *form) {
     if (upper == 'K' || upper == 'Q') {
       kq = 1;
       i = (upper == 'K' ? 0 : 2) + c;
-      if (!chess960) {
+      if (!front_end.chess960) {
         pos->castle_rights |= 1 << i;
         if ((k != back + 4 || pos->piece[corner[i]] != ROOK || pos->color[corner[i]] != c) &&
             !(resolved & (1 << i)))
@@ -287,11 +282,11 @@ static void set_position(FEN_POSITION *pos) {
 }
 
 static void set_up(FEN_POSITION *pos, int side) {
-  game_over = 0;
-  game_result = RESULT_NONE;
-  draw_claims_waived = 0;
+  front_end.game_over = 0;
+  front_end.game_result = RESULT_NONE;
+  front_end.draw_claims_waived = 0;
   search_age = 0;
-  kova_side = side;
+  front_end.kova_side = side;
   set_position(pos);
 }
 

@@ -82,7 +82,7 @@ void tune_pgn(const char *path) {
     return;
   }
   copy_params(eval_parameter, best_params);
-  input_buffer[0] = 0;
+  front_end.input_buffer[0] = 0;
   front_end.engine_state = ENGINE_ANALYZING;
   int fails = 0;
   uint32_t best = 1u << 31;
@@ -107,16 +107,17 @@ void tune_pgn(const char *path) {
     print("Score delta=%u best=%u\n", delta, best);
     // Rounds without a search (a file of draws) never poll: look for a
     // line here too, or "exit" could never be seen.
-    if (!input_buffer[0] && input_available()) read_line(input_buffer, (int)sizeof input_buffer);
+    if (!front_end.input_buffer[0] && input_available())
+      read_line(front_end.input_buffer, (int)sizeof front_end.input_buffer);
     // With the input gone no "exit" can come: end with the best set so far.
-    if (!input_buffer[0] && input_ended()) break;
-    if (input_buffer[0]) {
-      if (command(input_buffer) != COMMAND_UNKNOWN) break;
+    if (!front_end.input_buffer[0] && input_ended()) break;
+    if (front_end.input_buffer[0]) {
+      if (command(front_end.input_buffer) != COMMAND_UNKNOWN) break;
       // Any other line is dropped; kept, it would stop every search.
-      input_buffer[0] = 0;
+      front_end.input_buffer[0] = 0;
     }
   }
-  input_buffer[0] = 0;
+  front_end.input_buffer[0] = 0;
   print_params(best_params);
   free_params(best_params);
   front_end.engine_state = ENGINE_IDLE;

@@ -18,7 +18,7 @@ static const BENCH_POSITION bench_positions[] = {
 };
 
 BENCH_RESULT bench() {
-  input_buffer[0] = 0;
+  front_end.input_buffer[0] = 0;
   int start = get_time();
   int saved_use_book = front_end.use_book;
   front_end.use_book = 0;
@@ -44,7 +44,7 @@ BENCH_RESULT bench() {
     search_root();
     total += search_stats.nodes + search_stats.q_nodes;
     // A command typed during the run ended this search: end the run too.
-    if (input_buffer[0]) break;
+    if (front_end.input_buffer[0]) break;
   }
   int elapsed = get_time() - start;
   print("\n");

@@ -5,7 +5,7 @@
 
 // Console "analyze": console analysis with its own prompt and command set.
 void cmd_analyze() {
-  kova_side = EMPTY;
+  front_end.kova_side = EMPTY;
   front_end.protocol = PROTOCOL_ANALYZE;
   initialize_cmds();
 }

@@ -37,9 +37,9 @@ void cmd_variant() {
   }
   const char *word = cmd_input.arg[1];
   if (!strcmp(word, "normal"))
-    chess960 = 0;
+    front_end.chess960 = 0;
   else if (!strcmp(word, "fischerandom"))
-    chess960 = 1;
+    front_end.chess960 = 1;
   else if (xboard)
     print("Error (unsupported variant): %s\n", word);
   else
@@ -84,17 +84,17 @@ static int take_back(int count, const char *word) {
     unmake_move();
     search_age = (search_age + 255) % 256;
   }
-  game_over = 0;
-  game_result = RESULT_NONE;
+  front_end.game_over = 0;
+  front_end.game_result = RESULT_NONE;
   return 1;
 }
 
 void cmd_undo() {
-  if (take_back(1, "undo")) kova_side = EMPTY;
+  if (take_back(1, "undo")) front_end.kova_side = EMPTY;
 }
 
 // xboard's retraction of the user's last move: the user's move and the
 // engine's reply before it are taken back, and the engine keeps its side.
 void cmd_remove() { take_back(2, "remove"); }
 
-void cmd_force() { kova_side = EMPTY; }
+void cmd_force() { front_end.kova_side = EMPTY; }

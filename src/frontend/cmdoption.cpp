@@ -166,7 +166,7 @@ void cmd_setoption() {
       apply_book_options();
     }
   } else if (same_text(name, "UCI_Chess960")) {
-    if (check_value("UCI_Chess960", value, &n)) chess960 = n;
+    if (check_value("UCI_Chess960", value, &n)) front_end.chess960 = n;
   } else if (same_text(name, "BookFile")) {
     snprintf(book_path, sizeof book_path, "%s", strcmp(value, "<empty>") ? value : "");
     apply_book_options();

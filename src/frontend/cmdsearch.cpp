@@ -8,7 +8,7 @@
 void cmd_new() {
   // xboard names the variant after "new" when the game is not standard.
   if (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)
-    chess960 = 0;
+    front_end.chess960 = 0;
   initialize_board(nullptr);
   hash_clear();
   search_memory_clear();

@@ -12,11 +12,11 @@ void cmd_uci() {
   front_end.protocol = PROTOCOL_UCI;
   front_end.notation = NOTATION_COORDINATE;
   // UCI_Chess960 starts at its announced default until the interface sets it.
-  chess960 = 0;
+  front_end.chess960 = 0;
   initialize_cmds();
   // The console prompt before this line is still open: end it, or the
   // interface would read it as the start of the first id line.
-  if (!source) print("\n");
+  if (!front_end.source) print("\n");
   print("id name Kova%s\n", KOVA_VERSION);
   print("id author the Kova developers\n");
   uci_announce_options();
@@ -25,7 +25,7 @@ void cmd_uci() {
 
 // Answered at once while a search runs (by the poll), otherwise by the main
 // loop before it reads the next line.
-void cmd_isready() { ping = 1; }
+void cmd_isready() { front_end.ping = 1; }
 
 static int is_word(const char *text, const char *word) { return !strcmp(text, word); }
 
@@ -67,15 +67,15 @@ struct SAVED_POSITION {
 
 static void save_position(SAVED_POSITION *p) {
   p->board = board;
-  p->game_over = game_over;
-  p->game_result = game_result;
+  p->game_over = front_end.game_over;
+  p->game_result = front_end.game_result;
   p->search_age = search_age;
 }
 
 static void restore_position(const SAVED_POSITION *p) {
   board = p->board;
-  game_over = p->game_over;
-  game_result = p->game_result;
+  front_end.game_over = p->game_over;
+  front_end.game_result = p->game_result;
   search_age = p->search_age;
 }
 
@@ -159,7 +159,7 @@ void cmd_position() {
         if (!input_move(text, INPUT_MOVE_TEST)) break;
         if (!game_history_has_room()) {
           refuse_position();
-          kova_side = EMPTY;
+          front_end.kova_side = EMPTY;
           return;
         }
         snprintf(text, sizeof text, "%s", words[i]);
@@ -172,7 +172,7 @@ void cmd_position() {
   // Under UCI the engine searches only when told to with "go". The start
   // position would otherwise leave it playing Black, and the main loop
   // would start a search of its own as soon as Black is to move.
-  kova_side = EMPTY;
+  front_end.kova_side = EMPTY;
 }
 
 // The moves after "searchmoves", from word first on, up to the first word
@@ -200,7 +200,7 @@ static int read_search_moves(int first) {
 void cmd_uci_go() {
   int argc = cmd_input.arg_count;
   char **arg = cmd_input.arg;
-  kova_side = board.side_tm;
+  front_end.kova_side = board.side_tm;
   set_time_control(0, 0, 0);
   search_settings.max_depth = 0;
   search_settings.max_nodes = 0;

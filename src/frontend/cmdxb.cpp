@@ -38,10 +38,10 @@ void cmd_setboard() {
 // interface answers with "go" in a position that has a legal move, the game
 // goes on and the claim is not repeated until a new game.
 void cmd_go() {
-  kova_side = board.side_tm;
-  if (game_over && game_result >= RESULT_FIFTY_MOVES && root_move_count > 0) {
-    game_over = 0;
-    draw_claims_waived = 1;
+  front_end.kova_side = board.side_tm;
+  if (front_end.game_over && front_end.game_result >= RESULT_FIFTY_MOVES && root_move_count > 0) {
+    front_end.game_over = 0;
+    front_end.draw_claims_waived = 1;
   }
 }
 
@@ -101,7 +101,7 @@ void cmd_protover() {
   }
   // The console prompt printed before "xboard" was read is still open: end
   // it, or xboard would read it as the start of the first feature line.
-  if (!source) print("\n");
+  if (!front_end.source) print("\n");
   if (read_int(cmd_input.arg[1], 0, 1000) < 2) {
     print("tellusererror Only protover > 2 supported.\n");
     exit(1);
@@ -158,10 +158,10 @@ void cmd_ping() {
     print("Usage: ping ping_number\n");
     return;
   }
-  ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
+  front_end.ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
   if (front_end.engine_state == ENGINE_PONDERING) {
-    print("pong %i\n", ping);
-    ping = 0;
+    print("pong %i\n", front_end.ping);
+    front_end.ping = 0;
   }
 }
 
@@ -195,7 +195,7 @@ void cmd_bk() {
 }
 
 // The game has ended: no more searching or pondering until the next set-up.
-void cmd_result() { game_over = 1; }
+void cmd_result() { front_end.game_over = 1; }
 
 void cmd_ics() {
   if (cmd_input.arg_count != 2) {
@@ -210,7 +210,7 @@ void cmd_ics() {
 // xboard analysis: the engine searches the position without limit and is
 // told of every change; it plays neither side.
 void cmd_analyze_x() {
-  kova_side = EMPTY;
+  front_end.kova_side = EMPTY;
   front_end.protocol = PROTOCOL_XBOARD_ANALYZE;
   initialize_cmds();
 }

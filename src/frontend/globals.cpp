@@ -16,5 +16,7 @@ FRONT_END front_end_defaults() {
   f.notation = NOTATION_SAN;
   f.use_book = 1;
   f.output_limit = 10000;
+  f.kova_side = BLACK;
+  f.game_result = RESULT_NONE;
   return f;
 }

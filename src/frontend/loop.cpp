@@ -4,17 +4,8 @@
 // test linking the engine library runs the same pass.
 #include "kova.h"
 
-// The current input line; a line read during a search waits here for the
-// main loop.
-char input_buffer[1024];
-// Set while commands come from a file (Kova.ini or "source"): no prompt, no
-// log copy of the lines, no polling.
-int source = 0;
-// A pending answer: the number of an xboard "ping", or 1 for a UCI "isready".
-int ping = 0;
-
 void prompt() {
-  if (source) return;
+  if (front_end.source) return;
   const char *dots = board.side_tm == BLACK ? ".." : "";
   switch (front_end.protocol) {
     case PROTOCOL_CONSOLE:
@@ -55,20 +46,20 @@ static void bring_state_up_to_date() {
   if (front_end.protocol != PROTOCOL_UCI) check_result(1);
   // Charge the side that has just moved (no clocks in analysis or debug).
   if (!analysing() && front_end.protocol != PROTOCOL_DEBUG) update_clocks();
-  if (ping) {
+  if (front_end.ping) {
     if (front_end.protocol == PROTOCOL_XBOARD)
-      print("pong %i\n", ping);
+      print("pong %i\n", front_end.ping);
     else
       print("readyok\n");
-    ping = 0;
+    front_end.ping = 0;
   }
   // A UCI "go" in a position without a legal move (mate or stalemate): the
   // interface still waits for its bestmove line, so answer with the null
   // move.
-  if (front_end.protocol == PROTOCOL_UCI && kova_side == board.side_tm &&
-      (game_over || root_move_count == 0)) {
+  if (front_end.protocol == PROTOCOL_UCI && front_end.kova_side == board.side_tm &&
+      (front_end.game_over || root_move_count == 0)) {
     print("bestmove 0000\n");
-    kova_side = EMPTY;
+    front_end.kova_side = EMPTY;
     front_end.engine_state = ENGINE_IDLE;
   }
 }
@@ -117,19 +108,19 @@ static int search_step() {
   // Under xboard a search stopped by "new", "force", "undo", "setboard",
   // "result" and the like belongs to a game that has changed or ended: its
   // move would be taken as a move of the new one. Only "?" asks for it.
-  if (front_end.protocol == PROTOCOL_XBOARD && input_buffer[0] &&
-      line_ends_search_without_move(input_buffer))
+  if (front_end.protocol == PROTOCOL_XBOARD && front_end.input_buffer[0] &&
+      line_ends_search_without_move(front_end.input_buffer))
     return PASS_GOES_ON;
   // Under UCI the move is not played, so the engine would still be to move
   // and search again unasked; it searches only when "go" says so.
-  if (front_end.protocol == PROTOCOL_UCI) kova_side = EMPTY;
+  if (front_end.protocol == PROTOCOL_UCI) front_end.kova_side = EMPTY;
   return report_best_move() ? PASS_PLAYED : PASS_GOES_ON;
 }
 
 // Pondering: the opponent is to move in a game the engine plays.
 static int may_ponder() {
-  return front_end.hard && kova_side != EMPTY && board.game_entry != board.game_history &&
-         !input_buffer[0] && !game_over && front_end.protocol != PROTOCOL_UCI;
+  return front_end.hard && front_end.kova_side != EMPTY && board.game_entry != board.game_history &&
+         !front_end.input_buffer[0] && !front_end.game_over && front_end.protocol != PROTOCOL_UCI;
 }
 
 // The input: the line kept from a search, or a new one, through the dispatcher
@@ -137,26 +128,26 @@ static int may_ponder() {
 // read back.
 static int input_step() {
   prompt();
-  if (input_buffer[0]) {
+  if (front_end.input_buffer[0]) {
     // A kept line is echoed after the prompt on the console, never back to
     // an interface program (xboard's analysis mode included).
     if (front_end.protocol != PROTOCOL_XBOARD && front_end.protocol != PROTOCOL_UCI &&
         front_end.protocol != PROTOCOL_XBOARD_ANALYZE)
-      print("%s\n", input_buffer);
+      print("%s\n", front_end.input_buffer);
   } else {
     if (!gate_allows(LOOP_READ)) return 0;
-    read_line(input_buffer, (int)sizeof input_buffer);
+    read_line(front_end.input_buffer, (int)sizeof front_end.input_buffer);
   }
-  if (command(input_buffer) == COMMAND_UNKNOWN && front_end.protocol != PROTOCOL_UCI)
-    input_move(input_buffer, INPUT_MOVE_PLAY);
-  input_buffer[0] = 0;
+  if (command(front_end.input_buffer) == COMMAND_UNKNOWN && front_end.protocol != PROTOCOL_UCI)
+    input_move(front_end.input_buffer, INPUT_MOVE_PLAY);
+  front_end.input_buffer[0] = 0;
   after_step(LOOP_READ);
   return 1;
 }
 
 int main_loop_pass() {
   bring_state_up_to_date();
-  if (!game_over && (analysing() || kova_side == board.side_tm)) {
+  if (!front_end.game_over && (analysing() || front_end.kova_side == board.side_tm)) {
     int done = search_step();
     if (done != PASS_GOES_ON) return done == PASS_PLAYED;
   } else if (may_ponder()) {

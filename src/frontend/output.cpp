@@ -25,7 +25,7 @@ static const char search_state_str[SEARCH_STATE_COUNT][32] = {"SEARCH_START",
 // has it, and O-O or O-O-O for xboard.
 static void coordinate_move(char *text, MOVE m) {
   int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
-  if (chess960) {
+  if (front_end.chess960) {
     const int castle = is_castle(m);
     if (castle &&
         (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)) {
@@ -99,7 +99,7 @@ const char *pv_string(const MOVE *list) {
     if (len) text[len++] = ' ';
     memcpy(text + len, m, n + 1);
     len += (unsigned)n;
-    if (chess960) {
+    if (front_end.chess960) {
       if (!move_is_valid(*list) || !make_move(*list)) break;
       made++;
     }

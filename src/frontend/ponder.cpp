@@ -45,9 +45,9 @@ void ponder() {
     print("%M\n", best);
     make_move(best);
     update_clocks();
-    if (ping) {
-      print("pong %i\n", ping);
-      ping = 0;
+    if (front_end.ping) {
+      print("pong %i\n", front_end.ping);
+      front_end.ping = 0;
     }
     // Go on with the reply the finished search predicts.
   }

@@ -81,9 +81,9 @@ static int uci_move(int) { return 1; }
 static void no_error() {}
 
 static void uci_ping() {
-  if (!ping) return;
+  if (!front_end.ping) return;
   print("readyok\n");
-  ping = 0;
+  front_end.ping = 0;
 }
 
 // A UCI interface reads only its own lines: the list is info strings.

@@ -105,7 +105,7 @@ void set_opponent_clock(int ms) {
 
 void update_clocks() {
   int now = get_time();
-  int k = board.side_tm == kova_side ? 1 : 0;
+  int k = board.side_tm == front_end.kova_side ? 1 : 0;
   if (last_side == EMPTY || board.side_tm == last_side) {
     last_side = board.side_tm;
     return;

@@ -23,7 +23,7 @@ static int ends_with_the_input() {
 
 int stop_search() {
   // A line read earlier in this search still waits for the main loop.
-  if (input_buffer[0]) return 1;
+  if (front_end.input_buffer[0]) return 1;
   if (search_stats.search_stopped || time_is_up()) return 1;
   if (!input_available()) return input_ended() && ends_with_the_input();
 
@@ -39,8 +39,8 @@ int stop_search() {
   for (int i = 0; i < path_length; i++) path[i] = base[i].move;
   while (board.game_entry > base) unmake_move();
 
-  read_line(input_buffer, (int)sizeof input_buffer);
-  int handled = command(input_buffer);
+  read_line(front_end.input_buffer, (int)sizeof front_end.input_buffer);
+  int handled = command(front_end.input_buffer);
   int result = 0;
   if (handled == COMMAND_WAIT) {
     // A command that must wait for the search to end: stop and leave the
@@ -48,10 +48,10 @@ int stop_search() {
     result = 1;
   } else if (handled == COMMAND_UNKNOWN) {
     // input_move cuts its text at the first space; keep the line whole.
-    char text[sizeof input_buffer];
-    strcpy(text, input_buffer);
+    char text[sizeof front_end.input_buffer];
+    strcpy(text, front_end.input_buffer);
     if (front_end.engine_state != ENGINE_THINKING && input_move(text, INPUT_MOVE_TEST)) {
-      strcpy(text, input_buffer);
+      strcpy(text, front_end.input_buffer);
       MOVE typed = input_move(text, INPUT_MOVE_RETURN);
       if (front_end.engine_state == ENGINE_PONDERING &&
           MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
@@ -79,7 +79,7 @@ int stop_search() {
     replayed = at >= 0 && at < path_length && make_move(path[at]);
   }
 
-  if (result == 0) input_buffer[0] = 0;
+  if (result == 0) front_end.input_buffer[0] = 0;
   if (!replayed) {
     search_stats.search_stopped = 1;
     return 1;

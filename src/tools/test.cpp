@@ -130,7 +130,7 @@ static int open_test_file(EPD_READER *r, const char *path) {
   }
   r->id[0] = 0;
   r->lines = 0;
-  input_buffer[0] = 0;
+  front_end.input_buffer[0] = 0;
   front_end.engine_state = ENGINE_TESTING;
   return 1;
 }
@@ -178,7 +178,7 @@ void test_epd(const char *path) {
     solution_depth = solution_time = 0;
     search_root();
     // A line typed during the run ends it.
-    if (input_buffer[0]) break;
+    if (front_end.input_buffer[0]) break;
     solved += correct != 0;
     depth_sum += solution_depth;
     time_sum += solution_time;

@@ -74,16 +74,16 @@ void reset_engine() {
   front_end.protocol = FUZZ_PROTOCOL;
   initialize_cmds();
   front_end.engine_state = ENGINE_IDLE;
-  input_buffer[0] = 0;
-  ping = 0;
+  front_end.input_buffer[0] = 0;
+  front_end.ping = 0;
   front_end.post = 1;
   front_end.hard = 1;
   front_end.notation = NOTATION_SAN;
-  chess960 = 0;
+  front_end.chess960 = 0;
   search_settings.max_depth = search_settings.max_nodes = 0;
   set_time_control(0, 300000, 0);
   initialize_board(nullptr);
-  if (FUZZ_PROTOCOL == PROTOCOL_UCI) kova_side = EMPTY;
+  if (FUZZ_PROTOCOL == PROTOCOL_UCI) front_end.kova_side = EMPTY;
   search_settings.nodes_per_check = 50;
 }
 

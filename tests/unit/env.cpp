@@ -30,11 +30,7 @@ void kova_test_reset() {
   front_end = front_end_defaults();
   search_settings = search_settings_defaults();
   initialize_cmds();
-  source = 0;
-  ping = 0;
-  input_buffer[0] = 0;
   set_time_control(0, 300000, 0);
-  chess960 = 0;
   initialize_board(nullptr);
   // The tables as a fresh process has them: empty.
   hash_clear();

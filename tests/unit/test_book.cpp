@@ -162,8 +162,8 @@ TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
 
 TEST_F(Book, RootSearchPlaysTheBookMove) {
   build(games(2, "[Result \"1-0\"]\n1. e4 1-0"), 1, 2, -1);
-  int saved_source = source, saved_depth = search_settings.max_depth;
-  source = 1;  // no input polling
+  int saved_source = front_end.source, saved_depth = search_settings.max_depth;
+  front_end.source = 1;  // no input polling
   search_settings.max_depth = 8;
   front_end.engine_state = ENGINE_THINKING;
   std::string out;
@@ -185,7 +185,7 @@ TEST_F(Book, RootSearchPlaysTheBookMove) {
   }
   front_end.use_book = 1;
   front_end.engine_state = ENGINE_IDLE;
-  source = saved_source;
+  front_end.source = saved_source;
   search_settings.max_depth = saved_depth;
 }
 

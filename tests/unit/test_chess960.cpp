@@ -11,9 +11,9 @@
 namespace {
 
 struct Chess960 : testing::Test {
-  void SetUp() override { chess960 = 1; }
+  void SetUp() override { front_end.chess960 = 1; }
   void TearDown() override {
-    chess960 = 0;
+    front_end.chess960 = 0;
     front_end.protocol = PROTOCOL_CONSOLE;
     front_end.notation = NOTATION_SAN;
     initialize_board(nullptr);
@@ -95,7 +95,7 @@ TEST_F(Chess960, CastleFieldReadAndWrittenInItsForm) {
       {0, "rk2r2r/8/8/8/8/8/8/RK2R2R w qa - 0 1", "a", 1},
   };
   for (const Case &c : cases) {
-    chess960 = c.mode;
+    front_end.chess960 = c.mode;
     ASSERT_EQ(initialize_board(c.fen), 1) << c.fen;
     EXPECT_EQ(castle_text(), c.field) << (c.fen ? c.fen : "start");
     EXPECT_EQ(board.castle960, c.castle960) << (c.fen ? c.fen : "start");
@@ -150,7 +150,7 @@ TEST_F(Chess960, KeysTellTheCastlingRooksApart) {
   // The standard position keeps its standard key in either mode.
   initialize_board(nullptr);
   const HASHKEY standard = board.hashkey;
-  chess960 = 0;
+  front_end.chess960 = 0;
   initialize_board(nullptr);
   EXPECT_EQ(board.hashkey, standard);
 }
@@ -206,7 +206,7 @@ TEST_F(Chess960, CastlesInEachNotation) {
   EXPECT_EQ(coord_move("e1g1"), standard);
   EXPECT_EQ(text_of(standard), "e1h1");
   EXPECT_TRUE(has(legal_texts(), "e1a1"));
-  chess960 = 0;
+  front_end.chess960 = 0;
   EXPECT_EQ(text_of(standard), "e1g1");
 }
 
@@ -232,11 +232,11 @@ TEST_F(Chess960, PgnVariantTagSavedAndReadBack) {
             std::string::npos)
       << saved;
 
-  chess960 = 0;
+  front_end.chess960 = 0;
   initialize_board(nullptr);
   ASSERT_EQ(pgn_open("c960.pgn"), 1);
   ASSERT_EQ(pgn_load(1, nullptr, nullptr), 0);
-  EXPECT_EQ(chess960, 1);
+  EXPECT_EQ(front_end.chess960, 1);
   std::vector<MOVE> loaded;
   for (GAME_ENTRY *e = board.game_history; e < board.game_entry; e++) loaded.push_back(e->move);
   EXPECT_EQ(loaded, moves);

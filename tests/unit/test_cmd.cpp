@@ -232,7 +232,7 @@ TEST(ConsoleCommands, SetboardJoinsItsArguments) {
   EXPECT_EQ(board.ep_square, 20);
   EXPECT_EQ(board.fifty_count, 3);
   EXPECT_EQ(board.move_number, 40);
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   {
     // Too few and too many arguments: the usage line, the position stays.
     PrintCapture capture;
@@ -263,7 +263,7 @@ TEST(ConsoleCommands, SetboardJoinsItsArguments) {
     EXPECT_EQ(capture.text(), "FEN parse error: bad side to move char 'x'\n");
     EXPECT_EQ(board.side_tm, WHITE);
     EXPECT_EQ(board.castle_rights, 15);
-    EXPECT_EQ(kova_side, BLACK);
+    EXPECT_EQ(front_end.kova_side, BLACK);
   }
   front_end.protocol = saved;
   initialize_cmds();

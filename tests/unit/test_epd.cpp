@@ -9,9 +9,9 @@ namespace {
 // Runs the suite to a fixed depth, without input polling.
 std::string run_suite(const std::string &text, int plies) {
   write_file("suite.epd", text);
-  int saved_source = source, saved_depth = search_settings.max_depth;
+  int saved_source = front_end.source, saved_depth = search_settings.max_depth;
   TIME_CONTROL saved_tc = time_control;
-  source = 1;
+  front_end.source = 1;
   search_settings.max_depth = 4 * plies;
   set_time_control(0, 0, 100000);
   std::string out;
@@ -20,7 +20,7 @@ std::string run_suite(const std::string &text, int plies) {
     test_epd("suite.epd");
     out = capture.text();
   }
-  source = saved_source;
+  front_end.source = saved_source;
   search_settings.max_depth = saved_depth;
   time_control = saved_tc;
   return out;

@@ -40,7 +40,7 @@ MOVE level_move(const char *fen, int elo) {
   initialize_board(fen);
   set_level(elo);
   front_end.engine_state = ENGINE_THINKING;
-  source = 1;  // no input polling
+  front_end.source = 1;  // no input polling
   {
     PrintCapture quiet;
     search_root();

@@ -70,7 +70,7 @@ TEST_F(Pgn, TwoGamesTheFirstWithoutTags) {
   EXPECT_EQ(pgn_load(2, nullptr, nullptr), 0);
   EXPECT_EQ(history(), "d2d4 d7d5 c2c4 d5c4 ");
   EXPECT_STREQ(pgn_game.tag[PGN_EVENT], "Second");
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   EXPECT_EQ(pgn_load(1, nullptr, nullptr), 0);
   EXPECT_EQ(history(), "e2e4 e7e5 g1f3 ");
 

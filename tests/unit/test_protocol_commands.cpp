@@ -27,7 +27,7 @@ struct ProtocolCommands : testing::Test {
     front_end.protocol = saved_protocol;
     front_end.notation = saved_notation;
     front_end.engine_state = ENGINE_IDLE;
-    ping = 0;
+    front_end.ping = 0;
     search_settings.max_depth = search_settings.max_nodes = 0;
     initialize_cmds();
     initialize_board(nullptr);
@@ -39,7 +39,7 @@ TEST_F(ProtocolCommands, GoGivesTheClocksOfTheSideToMove) {
   use(PROTOCOL_UCI);
   run("position startpos moves e2e4");  // Black to move
   run("go wtime 50000 btime 40000 winc 2000 binc 3000");
-  EXPECT_EQ(kova_side, BLACK);
+  EXPECT_EQ(front_end.kova_side, BLACK);
   EXPECT_EQ(player_clock[0].remaining, 40000);  // the engine's clock is Black's
   EXPECT_EQ(player_clock[1].remaining, 50000);
   EXPECT_EQ(time_control.increment, 3000);
@@ -105,7 +105,7 @@ TEST_F(ProtocolCommands, PositionPlaysMovesUntilTheFirstIllegalOne) {
   EXPECT_EQ(board.piece[28], PAWN);   // e4
   EXPECT_EQ(board.piece[6], KNIGHT);  // g1 still there
   // The engine plays neither side until "go".
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   run("position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8n");
   EXPECT_EQ(board.piece[57], KNIGHT);
   EXPECT_EQ(board.side_tm, BLACK);
@@ -133,7 +133,7 @@ TEST_F(ProtocolCommands, UciSwitchesProtocolAndNotation) {
                             "uciok\n");
   // The UCI set is in force: "isready" is a command, "analyze" is not.
   run("isready");
-  EXPECT_EQ(ping, 1);
+  EXPECT_EQ(front_end.ping, 1);
   char text[] = "analyze";
   EXPECT_EQ(command(text), 0);
 }
@@ -145,17 +145,17 @@ TEST_F(ProtocolCommands, XboardClocksPingAndAnalysisSwitches) {
   EXPECT_EQ(player_clock[0].remaining, 123450);
   EXPECT_EQ(player_clock[1].remaining, 5000);
   run("ping 7");
-  EXPECT_EQ(ping, 7);  // the main loop answers it
+  EXPECT_EQ(front_end.ping, 7);  // the main loop answers it
   EXPECT_EQ(capture.text(), "");
   front_end.engine_state = ENGINE_PONDERING;
   run("ping 3");  // answered at once while pondering
-  EXPECT_EQ(ping, 0);
+  EXPECT_EQ(front_end.ping, 0);
   EXPECT_EQ(capture.text(), "pong 3\n");
   front_end.engine_state = ENGINE_IDLE;
 
   run("analyze");
   EXPECT_EQ(front_end.protocol, PROTOCOL_XBOARD_ANALYZE);
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   run("exit");
   EXPECT_EQ(front_end.protocol, PROTOCOL_XBOARD);
   use(PROTOCOL_CONSOLE);
@@ -220,7 +220,7 @@ TEST_F(ProtocolCommands, NumbersAreClampedBeforeScaling) {
   // period's time added at its end.
   use(PROTOCOL_XBOARD);
   run("level 1 16666 1e11");
-  kova_side = BLACK;
+  front_end.kova_side = BLACK;
   update_clocks();  // White to move: the clocks start
   last_time = get_time();
   char e4[] = "e2e4";
@@ -247,7 +247,7 @@ TEST_F(ProtocolCommands, UciRefusalsAreInfoStrings) {
   EXPECT_EQ(board.hashkey, key);
   EXPECT_EQ(board.game_entry, board.game_history + 1);
   EXPECT_EQ(board.piece[28], PAWN);  // e4
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
 
   // A full game record: the move is refused with an info string.
   GAME_ENTRY *saved = board.game_entry;
@@ -262,7 +262,7 @@ TEST_F(ProtocolCommands, UciRefusalsAreInfoStrings) {
   run("position fen 4k3/8/8/8/8/8/8/3BKb2 w - - 0 1");
   const size_t start = capture.text().size();
   EXPECT_EQ(check_result(1), 1);
-  EXPECT_EQ(game_result, 8);
+  EXPECT_EQ(front_end.game_result, 8);
   EXPECT_EQ(capture.text().substr(start), "");
 }
 

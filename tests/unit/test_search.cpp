@@ -8,18 +8,18 @@ namespace {
 // Searches run with input polling off (a command file is "being read"), so
 // that the test runner's standard input can never reach the stop check.
 struct Search : testing::Test {
-  int saved_source = source;
+  int saved_source = front_end.source;
   int saved_max_depth = search_settings.max_depth;
   int saved_max_nodes = search_settings.max_nodes;
   void SetUp() override {
-    source = 1;
+    front_end.source = 1;
     front_end.engine_state = ENGINE_IDLE;
-    input_buffer[0] = 0;
+    front_end.input_buffer[0] = 0;
     search_settings.max_depth = search_settings.max_nodes = 0;
     hash_clear();
   }
   void TearDown() override {
-    source = saved_source;
+    front_end.source = saved_source;
     search_settings.max_depth = saved_max_depth;
     search_settings.max_nodes = saved_max_nodes;
     front_end.engine_state = ENGINE_IDLE;

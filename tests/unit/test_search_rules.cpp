@@ -474,7 +474,7 @@ TEST_F(Settings, SwitchesAndOutputMinimum) {
   EXPECT_EQ(front_end.post, 1);
   initialize_board("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
   run("go");
-  EXPECT_EQ(kova_side, BLACK);
+  EXPECT_EQ(front_end.kova_side, BLACK);
 
   EXPECT_EQ(run("omin 500"), "Output minimum set at 500 nodes.\n");
   EXPECT_EQ(front_end.output_limit, 500);
