@@ -1222,12 +1222,20 @@ struct TIME_CONTROL {
   int increment;
   int time_per_move;
 };
-extern PLAYER_CLOCK player_clock[2];
-extern TIME_CONTROL time_control;
-extern int last_time;
-extern int search_start_time;
-extern int time_limit_soft;
-extern int time_limit_hard;
+// The clocks of the game, the time control and the time limits of the
+// search under way.
+struct GAME_CLOCK {
+  PLAYER_CLOCK player_clock[2];
+  TIME_CONTROL time_control;
+  int last_time;  // when the clocks were last charged (0: not running)
+  int last_side;  // whose clock ran then (EMPTY: nobody's)
+  int search_start_time;
+  int time_limit_soft;
+  int time_limit_hard;
+};
+extern GAME_CLOCK game_clock;
+// Five minutes a side for the game, no clock running.
+GAME_CLOCK game_clock_defaults();
 int get_time();
 void sleep_ms(int ms);
 void start_time();
@@ -1402,12 +1410,19 @@ int polyglot_probe();
 
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip
 enum { SOLUTION_LIST_SIZE = 256 };
-extern int test_type;  // 0 "bm", 1 "am"
-extern MOVE solution_list[SOLUTION_LIST_SIZE];
-extern int solution_count;
-extern int correct;
-extern int correct_length;
-extern int solution_depth;
+// The record under test: its moves, and what the search of it has shown so
+// far: whether its best move is correct, for how many iterations in a row,
+// and when and at which depth it was found.
+struct EPD_TEST {
+  int test_type;  // 0 "bm", 1 "am"
+  MOVE solution_list[SOLUTION_LIST_SIZE];
+  int solution_count;
+  int correct;
+  int correct_length;
+  int solution_time;
+  int solution_depth;
+};
+extern EPD_TEST epd_test;
 void test_epd(const char *path);
 int check_solutions(MOVE move, int depth);
 void flip_board();

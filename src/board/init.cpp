@@ -26,7 +26,7 @@ void initialize_data() {
   if (log_stream) setvbuf(log_stream, nullptr, _IONBF, 0);
   fprintf(output_stream, "Kova Version %s\n\n", KOVA_VERSION);
   if (log_stream) fprintf(log_stream, "Kova Version %s\n\n", KOVA_VERSION);
-  set_time_control(0, 300000, 0);
+  game_clock = game_clock_defaults();
   initialize_bit_tables();
   initialize_zobrist();
   // Hash tables with their configured sizes.

@@ -257,14 +257,14 @@ void cmd_uci_go() {
   // set_time_control would reset the clocks.
   if (move_time > 0) {
     // A fixed time per move, as "st" gives it.
-    time_control.time_per_move = fixed_move_time(move_time);
+    game_clock.time_control.time_per_move = fixed_move_time(move_time);
   } else {
-    if (increment[board.side_tm] > 0) time_control.increment = increment[board.side_tm];
+    if (increment[board.side_tm] > 0) game_clock.time_control.increment = increment[board.side_tm];
     if (moves_to_go > 0) {
       // The moves left until the next control, counted in plies of both
       // sides as the clocks count them.
-      time_control.moves_per_period = moves_to_go;
-      time_control.moves_left = 2 * moves_to_go;
+      game_clock.time_control.moves_per_period = moves_to_go;
+      game_clock.time_control.moves_left = 2 * moves_to_go;
     }
   }
 }

@@ -30,7 +30,7 @@ void kova_test_reset() {
   front_end = front_end_defaults();
   search_settings = search_settings_defaults();
   initialize_cmds();
-  set_time_control(0, 300000, 0);
+  game_clock = game_clock_defaults();
   initialize_board(nullptr);
   // The tables as a fresh process has them: empty.
   hash_clear();

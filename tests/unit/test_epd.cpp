@@ -10,7 +10,7 @@ namespace {
 std::string run_suite(const std::string &text, int plies) {
   write_file("suite.epd", text);
   int saved_source = front_end.source, saved_depth = search_settings.max_depth;
-  TIME_CONTROL saved_tc = time_control;
+  TIME_CONTROL saved_tc = game_clock.time_control;
   front_end.source = 1;
   search_settings.max_depth = 4 * plies;
   set_time_control(0, 0, 100000);
@@ -22,7 +22,7 @@ std::string run_suite(const std::string &text, int plies) {
   }
   front_end.source = saved_source;
   search_settings.max_depth = saved_depth;
-  time_control = saved_tc;
+  game_clock.time_control = saved_tc;
   return out;
 }
 
@@ -58,17 +58,17 @@ TEST(CheckSolutions, StopsAfterThreeConsistentIterations) {
   };
   for (int type = 0; type < 2; type++) {
     for (const auto &run : runs) {
-      test_type = type;
+      epd_test.test_type = type;
       // An "am" record lists the move to avoid.
-      solution_list[0] = type ? bad : good;
-      solution_count = 1;
-      correct = correct_length = 0;
+      epd_test.solution_list[0] = type ? bad : good;
+      epd_test.solution_count = 1;
+      epd_test.correct = epd_test.correct_length = 0;
       int depth = 4;
       for (const Step &s : run) {
         // The ordering bits of a search move do not matter.
         EXPECT_EQ(check_solutions(s.move | (77u << 15), depth), s.stop) << type << " " << depth;
-        EXPECT_EQ(correct, s.move == good);
-        EXPECT_EQ(solution_depth, depth);
+        EXPECT_EQ(epd_test.correct, s.move == good);
+        EXPECT_EQ(epd_test.solution_depth, depth);
         depth += 4;
       }
     }

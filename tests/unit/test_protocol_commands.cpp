@@ -40,17 +40,17 @@ TEST_F(ProtocolCommands, GoGivesTheClocksOfTheSideToMove) {
   run("position startpos moves e2e4");  // Black to move
   run("go wtime 50000 btime 40000 winc 2000 binc 3000");
   EXPECT_EQ(front_end.kova_side, BLACK);
-  EXPECT_EQ(player_clock[0].remaining, 40000);  // the engine's clock is Black's
-  EXPECT_EQ(player_clock[1].remaining, 50000);
-  EXPECT_EQ(time_control.increment, 3000);
-  EXPECT_EQ(time_control.time_per_move, 0);
-  EXPECT_EQ(time_control.moves_per_period, 0);
+  EXPECT_EQ(game_clock.player_clock[0].remaining, 40000);  // the engine's clock is Black's
+  EXPECT_EQ(game_clock.player_clock[1].remaining, 50000);
+  EXPECT_EQ(game_clock.time_control.increment, 3000);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 0);
+  EXPECT_EQ(game_clock.time_control.moves_per_period, 0);
   EXPECT_EQ(front_end.engine_state, ENGINE_IDLE);
   // The allotment with an increment: 40000 / 32 + 3000 / 2 = 2750, within
   // an eighth of the clock; the hard limit half the clock.
   set_time_limit();
-  EXPECT_EQ(time_limit_soft, 2750);
-  EXPECT_EQ(time_limit_hard, 11000);
+  EXPECT_EQ(game_clock.time_limit_soft, 2750);
+  EXPECT_EQ(game_clock.time_limit_hard, 11000);
 }
 
 TEST_F(ProtocolCommands, GoMovetimeMovesToGoAndLimits) {
@@ -59,24 +59,24 @@ TEST_F(ProtocolCommands, GoMovetimeMovesToGoAndLimits) {
   // The fixed time keeps a reserve for the way back to the interface: a
   // twentieth, at most 50 ms.
   run("go wtime 1000 btime 1000 movetime 2500");
-  EXPECT_EQ(time_control.time_per_move, 2450);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 2450);
   run("go movetime 400");
-  EXPECT_EQ(time_control.time_per_move, 380);
-  EXPECT_EQ(time_control.increment, 0);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 380);
+  EXPECT_EQ(game_clock.time_control.increment, 0);
 
   // A fresh go clears what the last one set.
   run("go wtime 120000 btime 90000 movestogo 20");
-  EXPECT_EQ(time_control.time_per_move, 0);
-  EXPECT_EQ(time_control.moves_per_period, 20);
-  EXPECT_EQ(time_control.moves_left, 40);  // plies of both sides
+  EXPECT_EQ(game_clock.time_control.time_per_move, 0);
+  EXPECT_EQ(game_clock.time_control.moves_per_period, 20);
+  EXPECT_EQ(game_clock.time_control.moves_left, 40);  // plies of both sides
   set_time_limit();
-  EXPECT_EQ(time_limit_soft, 120000 / 82);
-  EXPECT_EQ(time_limit_hard, 4 * (120000 / 82));
+  EXPECT_EQ(game_clock.time_limit_soft, 120000 / 82);
+  EXPECT_EQ(game_clock.time_limit_hard, 4 * (120000 / 82));
 
   run("go depth 6 nodes 5000 searchmoves e2e4 d2d4");
   EXPECT_EQ(search_settings.max_depth, 24);
   EXPECT_EQ(search_settings.max_nodes, 5000);
-  EXPECT_EQ(player_clock[0].remaining, 0);
+  EXPECT_EQ(game_clock.player_clock[0].remaining, 0);
   run("go infinite");
   EXPECT_EQ(search_settings.max_depth, 0);
   EXPECT_EQ(front_end.engine_state, ENGINE_INFINITE);
@@ -87,7 +87,7 @@ TEST_F(ProtocolCommands, GoMovetimeMovesToGoAndLimits) {
   EXPECT_EQ(front_end.engine_state, ENGINE_IDLE);
   run("go ponder btime 5000");
   EXPECT_EQ(front_end.engine_state, ENGINE_INFINITE);
-  EXPECT_EQ(player_clock[1].remaining, 5000);
+  EXPECT_EQ(game_clock.player_clock[1].remaining, 5000);
   // "stop" cannot run during the search: the search ends first, and the
   // main loop then runs it.
   char stop[] = "stop";
@@ -142,8 +142,8 @@ TEST_F(ProtocolCommands, XboardClocksPingAndAnalysisSwitches) {
   use(PROTOCOL_XBOARD);
   run("time 12345");
   run("otim 500");
-  EXPECT_EQ(player_clock[0].remaining, 123450);
-  EXPECT_EQ(player_clock[1].remaining, 5000);
+  EXPECT_EQ(game_clock.player_clock[0].remaining, 123450);
+  EXPECT_EQ(game_clock.player_clock[1].remaining, 5000);
   run("ping 7");
   EXPECT_EQ(front_end.ping, 7);  // the main loop answers it
   EXPECT_EQ(capture.text(), "");
@@ -175,20 +175,20 @@ TEST_F(ProtocolCommands, NumbersAreClampedBeforeScaling) {
     int *field;
     int expected;
   } cases[] = {
-      {"time 2147483647", &player_clock[0].remaining, CLOCK_LIMIT_MS},
-      {"otim -2147483648", &player_clock[1].remaining, -CLOCK_LIMIT_MS},
-      {"time 99999999999999999999", &player_clock[0].remaining, CLOCK_LIMIT_MS},
-      {"st 1215752191", &time_control.time_per_move, fixed_move_time(CLOCK_LIMIT_MS)},
-      {"level 0 -2147483648 0", &time_control.base_time, 0},
-      {"level 40 2147483647 0", &time_control.base_time, CLOCK_LIMIT_MS / 60000 * 60000},
-      {"level 40 5:2147483647 0", &time_control.base_time, CLOCK_LIMIT_MS},
-      {"level 2147483647 5 0", &time_control.moves_per_period, PERIOD_MOVES_LIMIT},
-      {"level -5 5 0", &time_control.moves_per_period, 0},
-      {"level 0 5 nan", &time_control.increment, 0},
-      {"level 0 5 inf", &time_control.increment, CLOCK_LIMIT_MS},
-      {"level 0 5 -inf", &time_control.increment, 0},
-      {"level 0 5 1e11", &time_control.increment, CLOCK_LIMIT_MS},
-      {"level 0 5 0.5", &time_control.increment, 500},
+      {"time 2147483647", &game_clock.player_clock[0].remaining, CLOCK_LIMIT_MS},
+      {"otim -2147483648", &game_clock.player_clock[1].remaining, -CLOCK_LIMIT_MS},
+      {"time 99999999999999999999", &game_clock.player_clock[0].remaining, CLOCK_LIMIT_MS},
+      {"st 1215752191", &game_clock.time_control.time_per_move, fixed_move_time(CLOCK_LIMIT_MS)},
+      {"level 0 -2147483648 0", &game_clock.time_control.base_time, 0},
+      {"level 40 2147483647 0", &game_clock.time_control.base_time, CLOCK_LIMIT_MS / 60000 * 60000},
+      {"level 40 5:2147483647 0", &game_clock.time_control.base_time, CLOCK_LIMIT_MS},
+      {"level 2147483647 5 0", &game_clock.time_control.moves_per_period, PERIOD_MOVES_LIMIT},
+      {"level -5 5 0", &game_clock.time_control.moves_per_period, 0},
+      {"level 0 5 nan", &game_clock.time_control.increment, 0},
+      {"level 0 5 inf", &game_clock.time_control.increment, CLOCK_LIMIT_MS},
+      {"level 0 5 -inf", &game_clock.time_control.increment, 0},
+      {"level 0 5 1e11", &game_clock.time_control.increment, CLOCK_LIMIT_MS},
+      {"level 0 5 0.5", &game_clock.time_control.increment, 500},
   };
   for (auto &c : cases) {
     run(c.line);
@@ -202,13 +202,13 @@ TEST_F(ProtocolCommands, NumbersAreClampedBeforeScaling) {
   use(PROTOCOL_UCI);
   run("position startpos");
   run("go wtime 1215752191 btime -1215752191 winc 2147483647 movestogo 2147483647");
-  EXPECT_EQ(player_clock[0].remaining, CLOCK_LIMIT_MS);
-  EXPECT_EQ(player_clock[1].remaining, -CLOCK_LIMIT_MS);
-  EXPECT_EQ(time_control.increment, CLOCK_LIMIT_MS);
-  EXPECT_EQ(time_control.moves_left, 2 * PERIOD_MOVES_LIMIT);
+  EXPECT_EQ(game_clock.player_clock[0].remaining, CLOCK_LIMIT_MS);
+  EXPECT_EQ(game_clock.player_clock[1].remaining, -CLOCK_LIMIT_MS);
+  EXPECT_EQ(game_clock.time_control.increment, CLOCK_LIMIT_MS);
+  EXPECT_EQ(game_clock.time_control.moves_left, 2 * PERIOD_MOVES_LIMIT);
   set_time_limit();
-  EXPECT_EQ(time_limit_soft, CLOCK_LIMIT_MS / 8);
-  EXPECT_EQ(time_limit_hard, CLOCK_LIMIT_MS / 2);
+  EXPECT_EQ(game_clock.time_limit_soft, CLOCK_LIMIT_MS / 8);
+  EXPECT_EQ(game_clock.time_limit_hard, CLOCK_LIMIT_MS / 2);
   run("go depth 2147483647 nodes 99999999999");
   EXPECT_EQ(search_settings.max_depth, 4 * MAX_PLY);
   EXPECT_EQ(search_settings.max_nodes, INT_MAX);
@@ -222,14 +222,14 @@ TEST_F(ProtocolCommands, NumbersAreClampedBeforeScaling) {
   run("level 1 16666 1e11");
   front_end.kova_side = BLACK;
   update_clocks();  // White to move: the clocks start
-  last_time = get_time();
+  game_clock.last_time = get_time();
   char e4[] = "e2e4";
   front_end.notation = 0;
   ASSERT_EQ(input_move(e4, 1), 1u);
-  time_control.moves_left = 0;  // the period ends with this move
+  game_clock.time_control.moves_left = 0;  // the period ends with this move
   update_clocks();
-  EXPECT_EQ(player_clock[1].remaining, CLOCK_LIMIT_MS);
-  EXPECT_EQ(player_clock[0].remaining, CLOCK_LIMIT_MS);
+  EXPECT_EQ(game_clock.player_clock[1].remaining, CLOCK_LIMIT_MS);
+  EXPECT_EQ(game_clock.player_clock[0].remaining, CLOCK_LIMIT_MS);
 }
 
 // Under UCI the interface gets only UCI: a FEN the board set-up refuses is

@@ -276,10 +276,10 @@ struct Clock : testing::Test {
     front_end.protocol = saved_protocol;
     front_end.engine_state = ENGINE_IDLE;
     set_time_control(0, 300000, 0);
-    time_limit_soft = time_limit_hard = 0;
+    game_clock.time_limit_soft = game_clock.time_limit_hard = 0;
   }
   // A search that started `elapsed` milliseconds ago.
-  void elapsed(int ms) { search_start_time = get_time() - ms; }
+  void elapsed(int ms) { game_clock.search_start_time = get_time() - ms; }
   // time_is_up() exactly ms into the search: a call during which the clock
   // moved on (a busy machine may hold the test up anywhere) is made again,
   // so the answer never depends on the machine's speed.
@@ -287,7 +287,7 @@ struct Clock : testing::Test {
     for (;;) {
       elapsed(ms);
       int up = time_is_up();
-      if (get_time() - search_start_time == ms) return up;
+      if (get_time() - game_clock.search_start_time == ms) return up;
     }
   }
 };
@@ -306,10 +306,10 @@ TEST_F(Clock, TimeLimitsFromTheClock) {
   };
   for (const Case &c : cases) {
     set_time_control(c.moves, c.base, c.increment);
-    player_clock[0].remaining = c.remaining;
+    game_clock.player_clock[0].remaining = c.remaining;
     set_time_limit();
-    EXPECT_EQ(time_limit_soft, c.soft) << c.moves << " " << c.base << " " << c.increment;
-    EXPECT_EQ(time_limit_hard, c.hard) << c.moves << " " << c.base << " " << c.increment;
+    EXPECT_EQ(game_clock.time_limit_soft, c.soft) << c.moves << " " << c.base << " " << c.increment;
+    EXPECT_EQ(game_clock.time_limit_hard, c.hard) << c.moves << " " << c.base << " " << c.increment;
   }
 }
 
@@ -329,12 +329,12 @@ TEST_F(Clock, TimeLineOnTheConsoleOnly) {
 TEST_F(Clock, FixedModesLeaveNoClockLimits) {
   set_time_control(0, 300000, 0);
   set_time_limit();
-  ASSERT_GT(time_limit_soft, 0);
+  ASSERT_GT(game_clock.time_limit_soft, 0);
   search_settings.max_depth = 20;
   PrintCapture out;
   set_time_limit();
-  EXPECT_EQ(time_limit_soft, 0);
-  EXPECT_EQ(time_limit_hard, 0);
+  EXPECT_EQ(game_clock.time_limit_soft, 0);
+  EXPECT_EQ(game_clock.time_limit_hard, 0);
   EXPECT_EQ(out.text(), "");
 }
 
@@ -342,7 +342,7 @@ TEST_F(Clock, StopRules) {
   front_end.engine_state = ENGINE_THINKING;
   // A fixed depth of 5 plies stops when iteration 6 begins.
   search_settings.max_depth = 20;
-  time_limit_soft = time_limit_hard = 0;
+  game_clock.time_limit_soft = game_clock.time_limit_hard = 0;
   elapsed(0);
   current_depth = 20;
   EXPECT_EQ(time_is_up(), 0);
@@ -359,8 +359,8 @@ TEST_F(Clock, StopRules) {
 
   // The clock: the first iteration always completes, the first three stop
   // only at the hard limit.
-  time_limit_soft = 1000;
-  time_limit_hard = 5000;
+  game_clock.time_limit_soft = 1000;
+  game_clock.time_limit_hard = 5000;
   current_depth = 4;
   EXPECT_EQ(time_is_up_at(60000), 0);
   current_depth = 12;
@@ -376,8 +376,8 @@ TEST_F(Clock, StopRules) {
 
 TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
   front_end.engine_state = ENGINE_THINKING;
-  time_limit_soft = 1000;
-  time_limit_hard = 100000;
+  game_clock.time_limit_soft = 1000;
+  game_clock.time_limit_hard = 100000;
   current_depth = 16;
   last_root_score = 0;
   for (int i = 0; i <= MAX_PLY; i++) {
@@ -431,28 +431,28 @@ struct Settings : testing::Test {
 
 TEST_F(Settings, LevelStAndSd) {
   run("level 40 5 0");
-  EXPECT_EQ(time_control.moves_per_period, 40);
-  EXPECT_EQ(time_control.base_time, 300000);
-  EXPECT_EQ(time_control.increment, 0);
-  EXPECT_EQ(time_control.moves_left, 80);
+  EXPECT_EQ(game_clock.time_control.moves_per_period, 40);
+  EXPECT_EQ(game_clock.time_control.base_time, 300000);
+  EXPECT_EQ(game_clock.time_control.increment, 0);
+  EXPECT_EQ(game_clock.time_control.moves_left, 80);
   run("level 40 4:30 0");
-  EXPECT_EQ(time_control.base_time, 270000);
+  EXPECT_EQ(game_clock.time_control.base_time, 270000);
   run("level 0 2 12");
-  EXPECT_EQ(time_control.base_time, 120000);
-  EXPECT_EQ(time_control.increment, 12000);
+  EXPECT_EQ(game_clock.time_control.base_time, 120000);
+  EXPECT_EQ(game_clock.time_control.increment, 12000);
   // Interfaces send fractional increments.
   run("level 0 1 0.5");
-  EXPECT_EQ(time_control.increment, 500);
+  EXPECT_EQ(game_clock.time_control.increment, 500);
   EXPECT_EQ(run("level 40 5"), "Usage: level moves base increment\n");
 
   // The engine aims a little short of a fixed time per move (a twentieth,
   // at most 50 ms) so that its move reaches the interface in time.
   run("st 3");
-  EXPECT_EQ(time_control.time_per_move, 2950);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 2950);
   run("st 1");
-  EXPECT_EQ(time_control.time_per_move, 950);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 950);
   run("st 3");
-  EXPECT_EQ(time_control.base_time, 0);
+  EXPECT_EQ(game_clock.time_control.base_time, 0);
   EXPECT_EQ(run("st"), "Usage: st time\n");
 
   run("sd 63");
