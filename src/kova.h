@@ -346,7 +346,7 @@ void initialize_hashkey();
 void initialize_data();
 int initialize_board(const char *fen);
 void initialize_bitboards();
-// castle.cpp: Chess960 castling. chess960 is the mode the interface chose
+// castle.cpp: Chess960 castling. front_end.chess960 is the mode the interface chose
 // (UCI_Chess960, "variant fischerandom"): it makes KQkq name the outermost
 // rooks and writes castles in the mode's notation.
 enum { CASTLE_FORM_KQ = 0, CASTLE_FORM_FILES = 1 };

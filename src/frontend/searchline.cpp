@@ -1,8 +1,8 @@
 // One line of search progress, in the form of the current protocol.
 #include "kova.h"
 
-// Searches of fewer nodes print no lines ("omin" changes it).
-
+// Searches of fewer nodes than the output limit print no lines ("omin"
+// changes it).
 int display_search_line(int iteration_done, const MOVE *pv, int depth, VALUE score) {
   if (!front_end.post ||
       search_stats.nodes + search_stats.q_nodes <= (uint64_t)front_end.output_limit)

@@ -4,9 +4,6 @@
 // between searches.
 #include "kova.h"
 
-// Set once the node search has decided to stop; every later check of the
-// same search then says stop too. init_stats clears it.
-
 // With the input gone nobody can stop a search any more, and nobody waits
 // for its end but to read the answer: a search that only a line could end
 // (infinite, pondering, analysing) or one on the clock stops, so that its
