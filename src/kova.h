@@ -355,21 +355,16 @@ void initialize_hashkey();
 void initialize_data();
 int initialize_board(const char *fen);
 void initialize_bitboards();
-// castle.cpp: Chess960 castling. chess960 is the mode the interface chose
+// castle.cpp: Chess960 castling. front_end.chess960 is the mode the interface chose
 // (UCI_Chess960, "variant fischerandom"): it makes KQkq name the outermost
 // rooks and writes castles in the mode's notation.
 enum { CASTLE_FORM_KQ = 0, CASTLE_FORM_FILES = 1 };
-extern int chess960;
 void castle_setup(const uint8_t rook[4], int form, int is960);
 void castle_flip();
 int castle_field(char *out);
 int is_castle(MOVE m);
 MOVE castle_move(int kingside);
 MOVE castle_input(int from, int to);
-extern int kova_side;
-extern int game_over;
-extern int game_result;
-extern int draw_claims_waived;  // the interface played on after a draw claim
 
 // --- rules core: make.cpp, unmake.cpp, check.cpp, gen.cpp, perft.cpp ---
 int make_move(MOVE m);
@@ -419,20 +414,64 @@ extern int root_move_count;
 extern int next_root_move;
 extern MOVE ponder_move;
 
-// searchu.cpp: frame pushes, principal variations and the search counters
-extern uint64_t fail_high_nodes;
-extern uint64_t fail_high_first;
-extern uint64_t pv_nodes;
-extern uint64_t pv_first;
-extern uint64_t fail_low_nodes;
-extern int max_depth_reached;
-extern uint64_t nodes;    // full-width nodes of all processes
-extern uint64_t q_nodes;  // quiescence nodes of all processes
-// This process's own node counters, summed into nodes and q_nodes.
-extern uint64_t node_count;
-extern uint64_t qnode_count;
+// searchroot.cpp: the statistics of the search under way, zeroed at its
+// start (init_stats) by one assignment from search_stats_defaults. The
+// counters the node search bumps share a cache line of their own.
+struct alignas(64) SEARCH_STATS {
+  uint64_t nodes;    // full-width nodes of all processes
+  uint64_t q_nodes;  // quiescence nodes of all processes
+  // This process's own node counters, summed into nodes and q_nodes (the
+  // parallel build counts in the process's shared block instead).
+  uint64_t node_count;
+  uint64_t qnode_count;
+  uint64_t fail_high_nodes;
+  uint64_t fail_high_first;
+  uint64_t pv_nodes;
+  uint64_t pv_first;
+  uint64_t fail_low_nodes;
+  int max_depth_reached;
+  int idle_time;  // the processes' idle milliseconds
+  uint64_t hash_probes;
+  uint64_t hash_hits;
+  uint64_t hash_cutoffs;
+  uint64_t qsearch_hash_probes;
+  uint64_t qsearch_hash_hits;
+  uint64_t eval_hash_probes;
+  uint64_t eval_hash_hits;
+  uint64_t pawn_hash_probes;
+  uint64_t pawn_hash_hits;
+  int check_extensions_done;
+  int one_rep_extensions_done;
+  int threat_extensions_done;
+  int passed_pawn_extensions_done;
+  // Frame transitions left until the next poll.
+  int nodes_until_check;
+  int search_stopped;  // set when the poll has stopped this search
+  int root_pv_counter;
+  VALUE best_score_by_depth[MAX_PLY + 1];  // by iteration number 1..128
+  int pv_changes_by_depth[MAX_PLY + 1];
+};
+extern SEARCH_STATS search_stats;
+// The statistics of a search about to start.
+SEARCH_STATS search_stats_defaults();
+
+// The limits and settings of the searches, set by the commands and read by
+// the search (and, through the shared region, by the worker processes).
+struct SEARCH_SETTINGS {
+  int max_depth;  // quarter plies; 0: no limit
+  int max_nodes;  // 0: no limit
+  int multi_pv;   // lines wanted; 1 = the normal search
+  int level_elo;  // 0: full strength
+  // Frame transitions between two polls of the clock and the input.
+  int nodes_per_check;
+  int search_move_count;                   // 0 = every legal move
+  MOVE search_moves[ROOT_MOVE_LIST_SIZE];  // the root's moves, if restricted
+};
+extern SEARCH_SETTINGS search_settings;
+SEARCH_SETTINGS search_settings_defaults();
+
+// searchu.cpp: frame pushes and principal variations
 extern uint32_t sb_id;
-extern int nodes_until_check;
 extern GAME_ENTRY *root_entry;
 void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
                  MOVE *list, int node_type, int return_state);
@@ -491,12 +530,7 @@ extern HASH_ENTRY *hash_table;  // hash_size buckets of HASH_BUCKET_ENTRIES entr
 extern uint64_t hash_size;
 extern HASH_ENTRY *qsearch_hash_table;
 extern uint64_t qsearch_hash_size;
-extern uint64_t hash_probes;
-extern uint64_t hash_hits;
-extern uint64_t hash_cutoffs;
 extern uint64_t hash_entries_full;
-extern uint64_t qsearch_hash_probes;
-extern uint64_t qsearch_hash_hits;
 int hash_probe(SEARCH_BLOCK *frame, int quiescence);
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
 void hash_clear();
@@ -510,14 +544,6 @@ VALUE hash_value_to_table(VALUE v, int ply);
 VALUE hash_value_from_table(VALUE v, int ply);
 
 // extend.cpp: extensions, reductions and pruning decisions
-extern const int check_extension;
-extern const int one_rep_extension;
-extern const int threat_extension;
-extern const int passed_pawn_extension;
-extern int check_extensions_done;
-extern int one_rep_extensions_done;
-extern int threat_extensions_done;
-extern int passed_pawn_extensions_done;
 int extend(SEARCH_BLOCK *frame);
 int should_reduce(SEARCH_BLOCK *frame);
 int late_move_reduction(const SEARCH_BLOCK *frame);
@@ -529,32 +555,66 @@ int move_loses_material(const SEARCH_BLOCK *frame);
 int moves_are_connected(MOVE first, MOVE second);
 
 // poll.cpp: the stop check, which also serves input during a search
-extern int search_stopped;  // set when the poll has stopped this search
 int stop_search();
 
 // search.cpp: the node and quiescence search state machine
 VALUE search(SEARCH_BLOCK *frame);
 
 // searchroot.cpp: root search and iterative deepening
-extern int root_pv_counter;
-extern int current_depth;                       // quarter plies
-extern VALUE best_score_by_depth[MAX_PLY + 1];  // by iteration number 1..128
-extern int pv_changes_by_depth[MAX_PLY + 1];
+extern int current_depth;  // quarter plies
 extern VALUE last_root_score;
-extern int idle_time;
-extern int use_book;  // the root search may play book moves
 void search_root();
 void sum_stats();
 void init_stats();
+// Forgets what the searches so far have learnt apart from the transposition
+// tables: the move-ordering tables, the null-move threats of every ply, the
+// lines and the predicted reply. A new game or position searches the same
+// way whatever was searched before it.
+void search_memory_clear();
 // Runs the node search of the root move made on the board with the window
 // (alpha, beta) and returns its value from the root's side.
 VALUE search_root_move(int depth, VALUE alpha, VALUE beta);
 
+// How the search and the book speak to whoever is listening: one table of
+// output functions per protocol, which the front end chooses
+// (search_reporter, reporter.cpp). The search and the tools never ask which
+// protocol is spoken or whether the output is on; the reporter decides.
+struct REPORTER {
+  // Before the first iteration (the console's column heads).
+  void (*search_begins)();
+  // A new best line of a multi-line search (the line of rank 1).
+  void (*best_line)(const MOVE *pv, int depth, VALUE score);
+  // The lines of an iteration of a multi-line search, best first; force
+  // prints them below the output limit too. Returns 1 when it printed.
+  int (*lines)(int count, const MOVE *const *pvs, const VALUE *scores, int depth, int force);
+  // At the end of a search whose last line the output limit held back.
+  void (*last_line)(int depth, VALUE score);
+  // The statistics of the search that ended.
+  void (*statistics)();
+  // An interface waiting for a move gets the first root move from a search
+  // stopped before any had a score (room: the game history can take it).
+  int (*wants_a_move)(int room);
+  // A line typed during a search was neither a command nor a move.
+  void (*not_understood)();
+  // A search that polled the input answers a pending ping.
+  void (*answer_ping)();
+  // The end of the input stops searches that only input could end (the
+  // tuner's searches are its own: 0).
+  int input_end_stops;
+  // A book move of the position (first: the first of the list) with its
+  // count of games or its weight, and the rest of its line (detail); then,
+  // after a list of at least one, the list's end.
+  void (*book_move)(int first, MOVE m, int count, const char *detail);
+  void (*book_moves_end)();
+};
+const REPORTER *search_reporter();
+// The statistics lines after a search, and the chess server's one-line
+// summary.
+void print_search_statistics();
+void print_ics_line();
+
 // multipv.cpp: several best lines (MultiPV) and "go searchmoves"
 enum { MULTIPV_LIMIT = 16 };
-extern int multi_pv;                            // lines wanted; 1 = the normal search
-extern MOVE search_moves[ROOT_MOVE_LIST_SIZE];  // the root's moves, if restricted
-extern int search_move_count;                   // 0 = every legal move
 void prepare_root_moves();
 int multipv_count();  // lines this search finds (1 unless several were asked for)
 VALUE multipv_iteration(int iteration);
@@ -576,7 +636,6 @@ struct LEVEL_LINE {
   VALUE score;
   int weight;
 };
-extern int level_elo;  // 0: full strength
 LEVEL level_for(int elo);
 int set_level(int elo);  // 0 for full strength; 0 returned for an Elo out of range
 void level_begin_search();
@@ -587,8 +646,9 @@ void level_end_search();
 // hashfull.cpp
 int hash_full_permille();  // share of the main table in use, in permille, from a sample
 
-// searchline.cpp: search progress lines
-extern int output_limit;
+// Room for the values of all evaluation parameters in one block
+// (eval_params_save, initeval.cpp).
+enum { EVAL_IMAGE_SIZE = 2048 };
 
 // ---------------------------------------------------------------------------
 // Parallel search (src/smp, multi-process build only)
@@ -717,6 +777,11 @@ struct SMP_DATA {
   MOVE root_result_pv[MAX_PLY];
   LOCK smp_lock;
   LOCK print_lock;
+  // What the search about to start searches with, published by the master
+  // and taken over by every worker as it starts on the root: the workers
+  // are copies forked at some earlier time.
+  SEARCH_SETTINGS settings;
+  int16_t eval_image[EVAL_IMAGE_SIZE];
   // Per process: waiting for work in this search. On a line of its own,
   // read by busy processes at the nodes they could share.
   alignas(64) volatile int waiting[MAX_PROCESSES];
@@ -904,6 +969,12 @@ int param_element_count(const EVAL_PARAMETER *p);
 int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of memory
 void free_params(EVAL_PARAMETER *set);
 void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to);
+// The values of every parameter in table order, as one block that another
+// process can take over (EVAL_IMAGE_SIZE values at most).
+int eval_params_save(int16_t image[EVAL_IMAGE_SIZE]);  // 0 when they outgrow the block
+// Takes the values over (with the tables derived from them); returns 1 when
+// they differ from the ones in use.
+int eval_params_load(const int16_t image[EVAL_IMAGE_SIZE]);
 void print_params(const EVAL_PARAMETER *set);
 // tune.cpp: the tuner (random local search against decisive games)
 struct PGN_GAME;
@@ -928,8 +999,6 @@ struct EVAL_HASH_ENTRY {
 static_assert(sizeof(EVAL_HASH_ENTRY) == 24, "an evaluation hash entry is 24 bytes");
 extern EVAL_HASH_ENTRY *eval_hash_table;
 extern uint64_t eval_hash_size;
-extern uint64_t eval_hash_probes;
-extern uint64_t eval_hash_hits;
 int eval_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
                                         // (the old table stays)
 VALUE evaluate(EVAL_INFO *info);
@@ -946,8 +1015,6 @@ VALUE evaluate_endgame();
 // pawns.cpp: pawn structure and its cache
 extern PAWN_ENTRY *pawn_hash_table;
 extern uint64_t pawn_hash_size;
-extern uint64_t pawn_hash_probes;
-extern uint64_t pawn_hash_hits;
 int pawn_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
                                         // (the old table stays)
 VALUE evaluate_pawns();
@@ -975,15 +1042,40 @@ enum {
   ENGINE_TESTING = 5,
 };
 
-extern int protocol;
-extern int engine_state;
-extern int post;
-extern int hard;
-extern int nodes_per_check;
-// Counts changes of what the worker processes copied when they were created
-// (the evaluation parameters and the tables); workers created under an older
-// count are created afresh before the next search.
-extern unsigned search_setup_generation;
+// The state of the front end: the protocol spoken, what the engine is
+// doing and the settings of its output and play. Set at start-up (and by
+// the tests) by one assignment from front_end_defaults.
+struct FRONT_END {
+  int protocol;
+  int engine_state;
+  int post;          // search output on
+  int hard;          // pondering on
+  int notation;      // NOTATION_COORDINATE, NOTATION_SAN or NOTATION_LSAN
+  int ics_mode;      // playing on a chess server: searches end with a tellall line
+  int use_book;      // the root search may play book moves
+  int output_limit;  // nodes a search runs before it prints lines
+  // The main loop's input: the current line (a line read during a search
+  // waits here for the main loop); set while commands come from a file
+  // (Kova.ini or "source": no prompt, no log copy, no polling); how many
+  // command files have replaced one another since standard input was last
+  // read; a pending answer (an xboard ping's number, 1 for a UCI isready).
+  char input_buffer[1024];
+  int source;
+  int command_file_chain;
+  int ping;
+  // The game: the side the engine plays (EMPTY: neither), whether it is
+  // over and how (a result_str index), whether the interface played on
+  // after a draw claim, and the Chess960 mode the interface chose
+  // (UCI_Chess960, "variant fischerandom"), in which KQkq name the
+  // outermost rooks and castles are written in the mode's notation.
+  int kova_side;
+  int game_over;
+  int game_result;
+  int draw_claims_waived;
+  int chess960;
+};
+extern FRONT_END front_end;
+FRONT_END front_end_defaults();
 extern FILE *input_stream;
 extern FILE *output_stream;
 extern FILE *log_stream;
@@ -1046,7 +1138,6 @@ void cmd_source();
 void cmd_xboard();
 void cmd_setboard();
 // cmdxb.cpp, cmdan.cpp, cmduci.cpp and cmdconsole.cpp: the protocol commands
-extern int ics_mode;  // playing on a chess server: searches end with a tellall line
 void cmd_protover();
 void cmd_time();
 void cmd_otim();
@@ -1085,11 +1176,7 @@ void cmd_flip();
 void cmd_testeval();
 
 // loop.cpp and game.cpp: the main loop's shared state and the game state
-extern char input_buffer[1024];
-extern int source;
-extern int command_file_chain;
 enum { COMMAND_FILE_CHAIN_LIMIT = 64 };
-extern int ping;
 extern const char *result_str[10];
 int check_result(int print_it);
 int result_code();  // the result_str index of the position, 0 while the game goes on
@@ -1148,7 +1235,6 @@ MOVE input_move(char *text, int mode);
 
 // print.cpp and output.cpp: formatted output and the string builders
 enum { NOTATION_COORDINATE = 0, NOTATION_SAN = 1, NOTATION_LSAN = 2 };
-extern int notation;
 #ifndef KOVA_SINGLE
 // The print lock word: NULL (no lock) until the parallel search points it
 // into its shared region.
@@ -1214,15 +1300,20 @@ struct TIME_CONTROL {
   int increment;
   int time_per_move;
 };
-extern PLAYER_CLOCK player_clock[2];
-extern TIME_CONTROL time_control;
-extern int last_time;
-extern int last_side;
-extern int search_start_time;
-extern int time_limit_soft;
-extern int time_limit_hard;
-extern int max_depth;
-extern int max_nodes;
+// The clocks of the game, the time control and the time limits of the
+// search under way.
+struct GAME_CLOCK {
+  PLAYER_CLOCK player_clock[2];
+  TIME_CONTROL time_control;
+  int last_time;  // when the clocks were last charged (0: not running)
+  int last_side;  // whose clock ran then (EMPTY: nobody's)
+  int search_start_time;
+  int time_limit_soft;
+  int time_limit_hard;
+};
+extern GAME_CLOCK game_clock;
+// Five minutes a side for the game, no clock running.
+GAME_CLOCK game_clock_defaults();
 int get_time();
 void sleep_ms(int ms);
 void start_time();
@@ -1332,10 +1423,8 @@ struct PGN_DATABASE {
 // Called after every move that pgn_load makes; a non-zero result ends the
 // game. It sees the board after the move and must leave it so.
 typedef int (*PGN_CALLBACK)(void *data, PGN_GAME *game);
-extern FILE *pgn_file;
 extern PGN_DATABASE pgn_database;
 extern PGN_GAME pgn_game;
-extern const char *pgn_tag_name[PGN_TAG_COUNT];
 int pgn_open(const char *path);
 int pgn_load(int number, PGN_CALLBACK callback, void *data);
 // The winner by the game's Result tag: WHITE, BLACK, EMPTY for a draw, or -1
@@ -1393,7 +1482,6 @@ struct POLYGLOT_MOVE {
   MOVE move;
   int weight;
 };
-extern const HASHKEY polyglot_random[POLYGLOT_RANDOM_COUNT];
 HASHKEY polyglot_key();
 unsigned polyglot_move_code(MOVE m);
 int polyglot_book_name(const char *path);
@@ -1409,13 +1497,19 @@ int polyglot_probe();
 
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip
 enum { SOLUTION_LIST_SIZE = 256 };
-extern int test_type;  // 0 "bm", 1 "am"
-extern MOVE solution_list[SOLUTION_LIST_SIZE];
-extern int solution_count;
-extern int correct;
-extern int correct_length;
-extern int solution_time;
-extern int solution_depth;
+// The record under test: its moves, and what the search of it has shown so
+// far: whether its best move is correct, for how many iterations in a row,
+// and when and at which depth it was found.
+struct EPD_TEST {
+  int test_type;  // 0 "bm", 1 "am"
+  MOVE solution_list[SOLUTION_LIST_SIZE];
+  int solution_count;
+  int correct;
+  int correct_length;
+  int solution_time;
+  int solution_depth;
+};
+extern EPD_TEST epd_test;
 void test_epd(const char *path);
 int check_solutions(MOVE move, int depth);
 void flip_board();
@@ -1442,8 +1536,6 @@ typedef void (*LOAD_EGBB)(char *path, int cache_size, int load_options);
 enum { EGBB_NOT_FOUND = 99999 };
 extern int egbb_is_loaded;
 extern PROBE_EGBB probe_egbb;
-extern int egbb_load_type;
-extern const int egbb_piece_code[12];  // colour * 6 + piece type
 int LoadEgbbLibrary(const char *path, int cache_size);
 // The directory start-up loads the bitbases from ("egbb/" or, when that
 // holds no library, an installed Kova's lib/kova/egbb/).

@@ -7,8 +7,6 @@
 // standard game never enters this file's make and generate paths.
 #include "board/lines.h"
 
-int chess960 = 0;
-
 static const uint8_t corner[4] = {7, 63, 0, 56};
 
 // Right i (the index of the rights bit: K, k, Q, q): its colour and wing.
@@ -187,7 +185,8 @@ int castle_field(char *out) {
     char letter = (char)((right_kingside(i) ? 'K' : 'Q') + (c ? 'a' - 'A' : 0));
     if (board.castle960 || board.castle_form == CASTLE_FORM_FILES) {
       const int r = board.castle_rook[i], step = right_kingside(i) ? 1 : -1;
-      int outermost = board.castle_form == CASTLE_FORM_KQ && (chess960 || !board.castle960);
+      int outermost =
+          board.castle_form == CASTLE_FORM_KQ && (front_end.chess960 || !board.castle960);
       for (int f = FILE_OF(r) + step; outermost && f >= 0 && f < 8; f += step) {
         const int s = 56 * c + f;
         if (board.piece[s] == ROOK && board.color[s] == c) outermost = 0;

@@ -13,15 +13,11 @@ const int castle_rights_mask[64] = {
 const int pawn_dir[2] = {8, -8};
 const int pawn_promote_rank[2] = {7, 0};
 
-int kova_side = BLACK;
-int game_over = 0;
-int game_result = RESULT_NONE;
-int draw_claims_waived = 0;
-
 static const char *start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 void initialize_data() {
-  protocol = PROTOCOL_CONSOLE;
+  front_end = front_end_defaults();
+  search_settings = search_settings_defaults();
   input_stream = stdin;
   output_stream = stdout;
   log_stream = fopen("logfile.txt", "at+");
@@ -30,10 +26,7 @@ void initialize_data() {
   if (log_stream) setvbuf(log_stream, nullptr, _IONBF, 0);
   fprintf(output_stream, "Kova Version %s\n\n", KOVA_VERSION);
   if (log_stream) fprintf(log_stream, "Kova Version %s\n\n", KOVA_VERSION);
-  post = 1;
-  hard = 1;
-  set_time_control(0, 300000, 0);
-  nodes_per_check = 10000;
+  game_clock = game_clock_defaults();
   initialize_bit_tables();
   initialize_zobrist();
   // Hash tables with their configured sizes.
@@ -239,7 +232,7 @@ static int resolve_castling(FEN_POSITION *pos, uint8_t rook[4], int *form) {
     if (upper == 'K' || upper == 'Q') {
       kq = 1;
       i = (upper == 'K' ? 0 : 2) + c;
-      if (!chess960) {
+      if (!front_end.chess960) {
         pos->castle_rights |= 1 << i;
         if ((k != back + 4 || pos->piece[corner[i]] != ROOK || pos->color[corner[i]] != c) &&
             !(resolved & (1 << i)))
@@ -289,11 +282,11 @@ static void set_position(FEN_POSITION *pos) {
 }
 
 static void set_up(FEN_POSITION *pos, int side) {
-  game_over = 0;
-  game_result = RESULT_NONE;
-  draw_claims_waived = 0;
+  front_end.game_over = 0;
+  front_end.game_result = RESULT_NONE;
+  front_end.draw_claims_waived = 0;
   search_age = 0;
-  kova_side = side;
+  front_end.kova_side = side;
   set_position(pos);
 }
 

@@ -10,8 +10,6 @@
 
 EVAL_HASH_ENTRY *eval_hash_table = nullptr;
 uint64_t eval_hash_size = 43690;
-uint64_t eval_hash_probes = 0;
-uint64_t eval_hash_hits = 0;
 
 enum { A2 = 8, H2 = 15, B3 = 17, G3 = 22, D1 = 3, D8 = 59, A7 = 48, H7 = 55, B6 = 41, G6 = 46 };
 
@@ -334,11 +332,11 @@ static inline VALUE evaluate_uncached(EVAL_INFO *info) { return evaluate_portabl
 
 VALUE evaluate(EVAL_INFO *info) {
   EVAL_HASH_ENTRY *entry = nullptr;
-  eval_hash_probes++;
+  search_stats.eval_hash_probes++;
   if (eval_hash_table) {
     entry = &eval_hash_table[table_index(&eval_remainder, board.hashkey, eval_hash_size)];
     if (entry->key == board.hashkey) {
-      eval_hash_hits++;
+      search_stats.eval_hash_hits++;
       *info = entry->info;
       return info->score;
     }

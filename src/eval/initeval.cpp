@@ -141,7 +141,6 @@ int param_element_count(const EVAL_PARAMETER *p) {
 }
 
 void initialize_eval() {
-  search_setup_generation++;  // the worker processes must see the new parameters
   for (int p = PAWN; p <= KING; p++)
     for (int s = 0; s < 64; s++)
       piece_square_value[BLACK][p][s] = piece_square_value[WHITE][p][s ^ 56];
@@ -195,6 +194,31 @@ void free_params(EVAL_PARAMETER *set) {
 void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to) {
   for (int i = 0; from[i].value; i++)
     memcpy(to[i].value, from[i].value, (size_t)param_element_count(&from[i]) * sizeof(int16_t));
+}
+
+int eval_params_save(int16_t image[EVAL_IMAGE_SIZE]) {
+  int used = 0;
+  for (const EVAL_PARAMETER *p = eval_parameter; p->value; p++) {
+    int n = param_element_count(p);
+    if (used + n > EVAL_IMAGE_SIZE) return 0;
+    memcpy(image + used, p->value, (size_t)n * sizeof(int16_t));
+    used += n;
+  }
+  return 1;
+}
+
+int eval_params_load(const int16_t image[EVAL_IMAGE_SIZE]) {
+  int used = 0, changed = 0;
+  for (const EVAL_PARAMETER *p = eval_parameter; p->value; p++) {
+    size_t bytes = (size_t)param_element_count(p) * sizeof(int16_t);
+    if (memcmp(p->value, image + used, bytes)) {
+      memcpy(p->value, image + used, bytes);
+      changed = 1;
+    }
+    used += param_element_count(p);
+  }
+  if (changed) initialize_eval();
+  return changed;
 }
 
 void print_params(const EVAL_PARAMETER *set) {

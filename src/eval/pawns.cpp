@@ -9,8 +9,6 @@
 
 PAWN_ENTRY *pawn_hash_table = nullptr;
 uint64_t pawn_hash_size = 16384;
-uint64_t pawn_hash_probes = 0;
-uint64_t pawn_hash_hits = 0;
 
 // The entry index is the pawn key modulo the table size, through a
 // reciprocal.
@@ -52,11 +50,11 @@ static int16_t wing_shelter(int c, int wing, BITBOARD pawns) {
 VALUE evaluate_pawns() {
   PAWN_ENTRY *pe = &board.pawn_entry;
   PAWN_ENTRY *entry = nullptr;
-  pawn_hash_probes++;
+  search_stats.pawn_hash_probes++;
   if (pawn_hash_table) {
     entry = &pawn_hash_table[table_index(&pawn_remainder, board.pawn_hashkey, pawn_hash_size)];
     if (entry->key != 0 && entry->key == board.pawn_hashkey) {
-      pawn_hash_hits++;
+      search_stats.pawn_hash_hits++;
       *pe = *entry;
       return (VALUE)(pe->score[board.side_tm] - pe->score[board.side_ntm]);
     }

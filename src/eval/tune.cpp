@@ -82,8 +82,8 @@ void tune_pgn(const char *path) {
     return;
   }
   copy_params(eval_parameter, best_params);
-  input_buffer[0] = 0;
-  engine_state = ENGINE_ANALYZING;
+  front_end.input_buffer[0] = 0;
+  front_end.engine_state = ENGINE_ANALYZING;
   int fails = 0;
   uint32_t best = 1u << 31;
   for (;;) {
@@ -94,7 +94,7 @@ void tune_pgn(const char *path) {
     hash_clear();
     // A stop left over from a line that was not "exit" must not cut the
     // searches of this round short.
-    search_stopped = 0;
+    search_stats.search_stopped = 0;
     uint32_t delta = 0;
     for (int i = 1; i <= n; i++) pgn_load(i, tune_pgn_func, &delta);
     if (delta < best) {
@@ -107,17 +107,18 @@ void tune_pgn(const char *path) {
     print("Score delta=%u best=%u\n", delta, best);
     // Rounds without a search (a file of draws) never poll: look for a
     // line here too, or "exit" could never be seen.
-    if (!input_buffer[0] && input_available()) read_line(input_buffer, (int)sizeof input_buffer);
+    if (!front_end.input_buffer[0] && input_available())
+      read_line(front_end.input_buffer, (int)sizeof front_end.input_buffer);
     // With the input gone no "exit" can come: end with the best set so far.
-    if (!input_buffer[0] && input_ended()) break;
-    if (input_buffer[0]) {
-      if (command(input_buffer) != COMMAND_UNKNOWN) break;
+    if (!front_end.input_buffer[0] && input_ended()) break;
+    if (front_end.input_buffer[0]) {
+      if (command(front_end.input_buffer) != COMMAND_UNKNOWN) break;
       // Any other line is dropped; kept, it would stop every search.
-      input_buffer[0] = 0;
+      front_end.input_buffer[0] = 0;
     }
   }
-  input_buffer[0] = 0;
+  front_end.input_buffer[0] = 0;
   print_params(best_params);
   free_params(best_params);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
 }

@@ -132,8 +132,8 @@ VALUE fresh_evaluate() {
 // the input cannot stop it.
 VALUE quiescence_score() {
   root_entry = board.game_entry;
-  search_stopped = 0;
-  nodes_until_check = 0x7fffffff;
+  search_stats.search_stopped = 0;
+  search_stats.nodes_until_check = 0x7fffffff;
   SEARCH_BLOCK *driver = &board.search_stack[0];
   memset(driver, 0, sizeof *driver);
   search_call(driver, 0, 0, 1, -MATE, MATE, board.move_stack, NODE_PV, SEARCH_RETURN);
@@ -433,7 +433,7 @@ void report(const char *what, const TUNE_SET *set, float *scores, double k, int 
 void tune_results(const char *train_path, const char *out_path, const char *check_path,
                   double result_weight) {
   TUNE_SET train = {}, check = {};
-  engine_state = ENGINE_ANALYZING;
+  front_end.engine_state = ENGINE_ANALYZING;
   hash_clear();
   eval_caches_clear();
   collect_elements();
@@ -488,5 +488,5 @@ void tune_results(const char *train_path, const char *out_path, const char *chec
   coef_count = coef_capacity = 0;
   hash_clear();
   initialize_board(nullptr);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
 }

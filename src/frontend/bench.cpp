@@ -18,14 +18,14 @@ static const BENCH_POSITION bench_positions[] = {
 };
 
 BENCH_RESULT bench() {
-  input_buffer[0] = 0;
+  front_end.input_buffer[0] = 0;
   int start = get_time();
-  int saved_use_book = use_book;
-  use_book = 0;
-  int saved_post = post;
-  int saved_max_depth = max_depth;
-  post = 0;
-  engine_state = ENGINE_THINKING;
+  int saved_use_book = front_end.use_book;
+  front_end.use_book = 0;
+  int saved_post = front_end.post;
+  int saved_max_depth = search_settings.max_depth;
+  front_end.post = 0;
+  front_end.engine_state = ENGINE_THINKING;
   print("Running benchmark");
   uint64_t total = 0;
   for (const BENCH_POSITION &p : bench_positions) {
@@ -36,15 +36,15 @@ BENCH_RESULT bench() {
     // positions before (or by whatever ran before the benchmark) would look
     // current, keep their slots and make the count depend on history.
     hash_clear();
-    // The null-move threats are remembered per ply outside the tables and
-    // would steer the first searches of this position as well.
-    memset(board.threat_move, 0, sizeof board.threat_move);
+    // The null-move threats and the ordering tables would steer the first
+    // searches of this position as well.
+    search_memory_clear();
     generate_root_moves();
-    max_depth = 4 * p.depth;
+    search_settings.max_depth = 4 * p.depth;
     search_root();
-    total += nodes + q_nodes;
+    total += search_stats.nodes + search_stats.q_nodes;
     // A command typed during the run ended this search: end the run too.
-    if (input_buffer[0]) break;
+    if (front_end.input_buffer[0]) break;
   }
   int elapsed = get_time() - start;
   print("\n");
@@ -52,11 +52,11 @@ BENCH_RESULT bench() {
   print("Total time=%T\n", elapsed);
   BENCH_RESULT result = {total, elapsed};
   print("Nodes per second=%L\n", bench_nodes_per_second(result));
-  use_book = saved_use_book;
-  engine_state = ENGINE_IDLE;
-  post = saved_post;
+  front_end.use_book = saved_use_book;
+  front_end.engine_state = ENGINE_IDLE;
+  front_end.post = saved_post;
   // The fixed depths of the run are not left behind as a search setting.
-  max_depth = saved_max_depth;
+  search_settings.max_depth = saved_max_depth;
   return result;
 }
 

@@ -24,7 +24,8 @@ int cmd_hashkey(const char *name) {
 
 void initialize_cmds() {
   for (int i = 0; i < CMD_TABLE_SIZE; i++) cmd_table[i].name = nullptr;
-  const COMMAND *set = protocol >= 0 && protocol < 8 ? commands[protocol] : nullptr;
+  const COMMAND *set =
+      front_end.protocol >= 0 && front_end.protocol < 8 ? commands[front_end.protocol] : nullptr;
   for (; set && set->name; set++) {
     int slot = cmd_hashkey(set->name);
     if (slot < 0) continue;
@@ -85,8 +86,8 @@ void cmd_parse(const char *delimiters) {
 // The console, its analysis mode and the debug mode are the protocols of a
 // person; every other one is spoken by a program.
 int shell_escape_allowed() {
-  return protocol == PROTOCOL_CONSOLE || protocol == PROTOCOL_ANALYZE ||
-         protocol == PROTOCOL_DEBUG;
+  return front_end.protocol == PROTOCOL_CONSOLE || front_end.protocol == PROTOCOL_ANALYZE ||
+         front_end.protocol == PROTOCOL_DEBUG;
 }
 
 int line_ends_search_without_move(const char *line) {
@@ -113,8 +114,8 @@ int command(char *line) {
     // relay what a server or a remote opponent sends, and a shell command
     // could also read the interface's next lines or write to its stream.
     if (!shell_escape_allowed()) {
-      print(protocol == PROTOCOL_UCI ? "info string Shell escape refused under UCI.\n"
-            : protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE
+      print(front_end.protocol == PROTOCOL_UCI ? "info string Shell escape refused under UCI.\n"
+            : front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE
                 ? "Error (shell escape refused): %s\n"
                 : "Shell escape refused here: %s\n",
             line);
@@ -131,15 +132,16 @@ int command(char *line) {
   if (cmd_input.arg[0][0] == '#') return COMMAND_DONE;  // comment line
   COMMAND *c = cmd_lookup(cmd_input.arg[0]);
   if (!c) return COMMAND_UNKNOWN;
-  if ((c->flags == CMD_IDLE && engine_state != ENGINE_IDLE) ||
-      (c->flags == CMD_NOT_PONDERING && engine_state == ENGINE_PONDERING))
+  if ((c->flags == CMD_IDLE && front_end.engine_state != ENGINE_IDLE) ||
+      (c->flags == CMD_NOT_PONDERING && front_end.engine_state == ENGINE_PONDERING))
     return COMMAND_WAIT;
   if (c->handler) c->handler();  // a set may accept a word that does nothing
   return COMMAND_DONE;
 }
 
 void display_help() {
-  const COMMAND *set = protocol >= 0 && protocol < 8 ? commands[protocol] : nullptr;
+  const COMMAND *set =
+      front_end.protocol >= 0 && front_end.protocol < 8 ? commands[front_end.protocol] : nullptr;
   for (; set && set->name; set++)
     if (set->help) print("%-10s    %s\n", set->name, set->help);
 }

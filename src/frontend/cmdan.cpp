@@ -5,15 +5,16 @@
 
 // Console "analyze": console analysis with its own prompt and command set.
 void cmd_analyze() {
-  kova_side = EMPTY;
-  protocol = PROTOCOL_ANALYZE;
+  front_end.kova_side = EMPTY;
+  front_end.protocol = PROTOCOL_ANALYZE;
   initialize_cmds();
 }
 
 // "exit" of both analysis sets; its flag has already stopped the search.
 void cmd_analyze_exit() {
-  engine_state = ENGINE_IDLE;
-  protocol = protocol == PROTOCOL_XBOARD_ANALYZE ? PROTOCOL_XBOARD : PROTOCOL_CONSOLE;
+  front_end.engine_state = ENGINE_IDLE;
+  front_end.protocol =
+      front_end.protocol == PROTOCOL_XBOARD_ANALYZE ? PROTOCOL_XBOARD : PROTOCOL_CONSOLE;
   initialize_cmds();
 }
 
@@ -26,6 +27,6 @@ void cmd_stats() {
   MOVE move = current < root_move_count ? root_move_list[current].move : 0;
   // Before the first search there is no search time to report.
   int elapsed = current_depth ? time_used() : 0;
-  print("stat01: %i %L 0 %i %i %M\n", elapsed / 10, nodes + q_nodes,
+  print("stat01: %i %L 0 %i %i %M\n", elapsed / 10, search_stats.nodes + search_stats.q_nodes,
         root_move_count - next_root_move + 1, root_move_count, MOVE_BITS(move));
 }

@@ -6,7 +6,7 @@
 #include "kova.h"
 
 void cmd_debug() {
-  kova_side = EMPTY;
-  protocol = PROTOCOL_DEBUG;
+  front_end.kova_side = EMPTY;
+  front_end.protocol = PROTOCOL_DEBUG;
   initialize_cmds();
 }

@@ -21,7 +21,7 @@ void cmd_source() {
   }
   // A file that sources itself, or two that source each other, would be
   // read for ever, and standard input (with its "quit") never again.
-  if (source && command_file_chain >= COMMAND_FILE_CHAIN_LIMIT) {
+  if (front_end.source && front_end.command_file_chain >= COMMAND_FILE_CHAIN_LIMIT) {
     print("%s: not read: %i command files in a row already (a file that sources itself?).\n",
           cmd_input.arg[1], COMMAND_FILE_CHAIN_LIMIT);
     return;
@@ -31,14 +31,14 @@ void cmd_source() {
     perror(cmd_input.arg[1]);
     return;
   }
-  command_file_chain = source ? command_file_chain + 1 : 1;
-  if (source && input_stream && input_stream != stdin) fclose(input_stream);
+  front_end.command_file_chain = front_end.source ? front_end.command_file_chain + 1 : 1;
+  if (front_end.source && input_stream && input_stream != stdin) fclose(input_stream);
   input_stream = file;
-  source = 1;
+  front_end.source = 1;
 }
 
 void cmd_xboard() {
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   initialize_cmds();
 }
 
@@ -53,7 +53,7 @@ void cmd_omin() {
     print("Node count must be >= 0.\n");
     return;
   }
-  output_limit = count;
+  front_end.output_limit = count;
   print("Output minimum set at %i nodes.\n", count);
 }
 

@@ -18,27 +18,28 @@ void cmd_notation() {
   }
   const char *word = cmd_input.arg[1];
   if (!strcmp(word, "coordinate") || !strcmp(word, "coord"))
-    notation = NOTATION_COORDINATE;
+    front_end.notation = NOTATION_COORDINATE;
   else if (!strcmp(word, "san") || !strcmp(word, "SAN"))
-    notation = NOTATION_SAN;
+    front_end.notation = NOTATION_SAN;
   else if (!strcmp(word, "lsan") || !strcmp(word, "LSAN"))
-    notation = NOTATION_LSAN;
+    front_end.notation = NOTATION_LSAN;
 }
 
 // variant normal|fischerandom: standard chess or Chess960, in the words of
 // xboard's variant command. The position stays; the mode decides how KQkq
 // of the next FEN is read and how castles are written.
 void cmd_variant() {
-  const int xboard = protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE;
+  const int xboard =
+      front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE;
   if (cmd_input.arg_count != 2) {
     print("Usage: variant normal|fischerandom\n");
     return;
   }
   const char *word = cmd_input.arg[1];
   if (!strcmp(word, "normal"))
-    chess960 = 0;
+    front_end.chess960 = 0;
   else if (!strcmp(word, "fischerandom"))
-    chess960 = 1;
+    front_end.chess960 = 1;
   else if (xboard)
     print("Error (unsupported variant): %s\n", word);
   else
@@ -73,7 +74,7 @@ void cmd_history() {
 // nothing; returns 1 when it took them back.
 static int take_back(int count, const char *word) {
   if (board.game_entry - board.game_history < count) {
-    if (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)
+    if (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)
       print("Error (no move to undo): %s\n", word);
     else
       print("No move to undo.\n");
@@ -83,17 +84,17 @@ static int take_back(int count, const char *word) {
     unmake_move();
     search_age = (search_age + 255) % 256;
   }
-  game_over = 0;
-  game_result = RESULT_NONE;
+  front_end.game_over = 0;
+  front_end.game_result = RESULT_NONE;
   return 1;
 }
 
 void cmd_undo() {
-  if (take_back(1, "undo")) kova_side = EMPTY;
+  if (take_back(1, "undo")) front_end.kova_side = EMPTY;
 }
 
 // xboard's retraction of the user's last move: the user's move and the
 // engine's reply before it are taken back, and the engine keeps its side.
 void cmd_remove() { take_back(2, "remove"); }
 
-void cmd_force() { kova_side = EMPTY; }
+void cmd_force() { front_end.kova_side = EMPTY; }

@@ -56,7 +56,7 @@ int read_command_line(int argc, char **argv) {
 // that an interface's or a tester's closed or idle standard input neither
 // stops a search nor ends the program.
 void run_command_line_bench() {
-  source = 1;
+  front_end.source = 1;
   BENCH_RESULT result = bench();
   print("Bench: %L nodes %L nps\n", result.nodes, bench_nodes_per_second(result));
   exit(0);

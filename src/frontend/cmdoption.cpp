@@ -108,11 +108,7 @@ static void as_info_string(void (*routine)(const char *), const char *argument) 
 // Sizes the main table; a size the system cannot meet keeps the old one.
 // The worker processes are created afresh with the new table before the
 // next search.
-static int resize_main_table(uint64_t bytes) {
-  if (!hash_alloc(bytes / HASH_BUCKET_BYTES)) return 0;
-  search_setup_generation++;
-  return 1;
-}
+static int resize_main_table(uint64_t bytes) { return hash_alloc(bytes / HASH_BUCKET_BYTES); }
 
 static void set_hash_mb(int mb, const char *) {
   if (!resize_main_table((uint64_t)mb * MB))
@@ -129,9 +125,9 @@ static void set_processes(int n, const char *) {
 
 // Pondering under UCI is the interface's "go ponder"; the option tells the
 // interface it may send it.
-static void set_ponder(int on, const char *) { hard = on; }
+static void set_ponder(int on, const char *) { front_end.hard = on; }
 
-static void set_multi_pv(int n, const char *) { multi_pv = n; }
+static void set_multi_pv(int n, const char *) { search_settings.multi_pv = n; }
 
 // The opening book: OwnBook switches probing on and off; with it on, the
 // book named by BookFile is loaded as "bookl" loads it.
@@ -140,7 +136,7 @@ static char book_path[1024];
 
 static void apply_book_options() {
   if (own_book < 0) return;
-  use_book = own_book;
+  front_end.use_book = own_book;
   if (own_book && book_path[0]) as_info_string(book_load, book_path);
 }
 
@@ -170,7 +166,7 @@ static void set_uci_elo(int elo, const char *) {
   if (limit_strength) set_level(uci_elo);
 }
 
-static void set_chess960(int on, const char *) { chess960 = on; }
+static void set_chess960(int on, const char *) { front_end.chess960 = on; }
 
 // --- The options ---
 
@@ -322,20 +318,20 @@ void cmd_strength() {
               : end != word && !*end && n > 0 ? (int)clamp_number(n, 1, INT_MAX)
                                               : -1;
     if (!set_level(elo)) {
-      if (protocol == PROTOCOL_XBOARD)
+      if (front_end.protocol == PROTOCOL_XBOARD)
         print("tellusererror strength must be between %i and %i Elo, or off\n", LEVEL_ELO_MIN,
               LEVEL_ELO_MAX);
       else
         print("Strength must be between %i and %i Elo, or off.\n", LEVEL_ELO_MIN, LEVEL_ELO_MAX);
       return;
     }
-    if (protocol == PROTOCOL_XBOARD) return;
+    if (front_end.protocol == PROTOCOL_XBOARD) return;
   }
-  if (!level_elo) {
+  if (!search_settings.level_elo) {
     print("Full strength.\n");
     return;
   }
-  LEVEL l = level_for(level_elo);
-  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n", level_elo,
-        l.depth, l.margin);
+  LEVEL l = level_for(search_settings.level_elo);
+  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n",
+        search_settings.level_elo, l.depth, l.margin);
 }

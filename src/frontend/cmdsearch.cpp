@@ -7,9 +7,11 @@
 // A new game: the start position, and nothing remembered from the old one.
 void cmd_new() {
   // xboard names the variant after "new" when the game is not standard.
-  if (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE) chess960 = 0;
+  if (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)
+    front_end.chess960 = 0;
   initialize_board(nullptr);
   hash_clear();
+  search_memory_clear();
 }
 
 // Shows the moves of the position in the order the search would try them.
@@ -70,10 +72,9 @@ void cmd_hash() {
         "\"pawn\".\n");
     return;
   }
-  if (done) {
-    search_setup_generation++;  // the worker processes must see the new table
+  if (done)
     print("%s hash size set to %s\n", table, cmd_input.arg[2]);
-  } else
+  else
     print("Not enough memory for a %s hash table of %s; the old table is kept.\n", table,
           cmd_input.arg[2]);
 }

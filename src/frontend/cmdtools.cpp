@@ -85,9 +85,9 @@ void cmd_tune() {
   if (!cmd_has_args(2, "Usage: tune file_name\n")) return;
   static char path[PATH_SIZE];
   copy_argument(path, 1);
-  protocol = PROTOCOL_TUNE;
+  front_end.protocol = PROTOCOL_TUNE;
   initialize_cmds();
   tune_pgn(path);
-  protocol = PROTOCOL_CONSOLE;
+  front_end.protocol = PROTOCOL_CONSOLE;
   initialize_cmds();
 }

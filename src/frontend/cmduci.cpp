@@ -9,14 +9,14 @@
 // "uci" on the console: from now on the engine speaks UCI, writes and reads
 // moves in coordinate notation, and prints no prompt.
 void cmd_uci() {
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   // UCI_Chess960 starts at its announced default until the interface sets it.
-  chess960 = 0;
+  front_end.chess960 = 0;
   initialize_cmds();
   // The console prompt before this line is still open: end it, or the
   // interface would read it as the start of the first id line.
-  if (!source) print("\n");
+  if (!front_end.source) print("\n");
   print("id name Kova%s\n", KOVA_VERSION);
   print("id author the Kova developers\n");
   uci_announce_options();
@@ -25,7 +25,7 @@ void cmd_uci() {
 
 // Answered at once while a search runs (by the poll), otherwise by the main
 // loop before it reads the next line.
-void cmd_isready() { ping = 1; }
+void cmd_isready() { front_end.ping = 1; }
 
 static int is_word(const char *text, const char *word) { return !strcmp(text, word); }
 
@@ -67,15 +67,15 @@ struct SAVED_POSITION {
 
 static void save_position(SAVED_POSITION *p) {
   p->board = board;
-  p->game_over = game_over;
-  p->game_result = game_result;
+  p->game_over = front_end.game_over;
+  p->game_result = front_end.game_result;
   p->search_age = search_age;
 }
 
 static void restore_position(const SAVED_POSITION *p) {
   board = p->board;
-  game_over = p->game_over;
-  game_result = p->game_result;
+  front_end.game_over = p->game_over;
+  front_end.game_result = p->game_result;
   search_age = p->search_age;
 }
 
@@ -159,7 +159,7 @@ void cmd_position() {
         if (!input_move(text, INPUT_MOVE_TEST)) break;
         if (!game_history_has_room()) {
           refuse_position();
-          kova_side = EMPTY;
+          front_end.kova_side = EMPTY;
           return;
         }
         snprintf(text, sizeof text, "%s", words[i]);
@@ -172,7 +172,7 @@ void cmd_position() {
   // Under UCI the engine searches only when told to with "go". The start
   // position would otherwise leave it playing Black, and the main loop
   // would start a search of its own as soon as Black is to move.
-  kova_side = EMPTY;
+  front_end.kova_side = EMPTY;
 }
 
 // The moves after "searchmoves", from word first on, up to the first word
@@ -191,7 +191,8 @@ static int read_search_moves(int first) {
       if (!looks_like_move(cmd_input.arg[i])) break;
       continue;
     }
-    if (search_move_count < ROOT_MOVE_LIST_SIZE) search_moves[search_move_count++] = m;
+    if (search_settings.search_move_count < ROOT_MOVE_LIST_SIZE)
+      search_settings.search_moves[search_settings.search_move_count++] = m;
   }
   return i;
 }
@@ -199,11 +200,11 @@ static int read_search_moves(int first) {
 void cmd_uci_go() {
   int argc = cmd_input.arg_count;
   char **arg = cmd_input.arg;
-  kova_side = board.side_tm;
+  front_end.kova_side = board.side_tm;
   set_time_control(0, 0, 0);
-  max_depth = 0;
-  max_nodes = 0;
-  search_move_count = 0;
+  search_settings.max_depth = 0;
+  search_settings.max_nodes = 0;
+  search_settings.search_move_count = 0;
 
   int increment[2] = {0, 0};
   int moves_to_go = 0;
@@ -235,11 +236,12 @@ void cmd_uci_go() {
     } else if (is_word(word, "movetime")) {
       move_time = value;
     } else if (is_word(word, "depth")) {
-      max_depth = 4 * (int)clamp_number(value, 0, MAX_PLY);  // no deeper iteration exists
+      search_settings.max_depth =
+          4 * (int)clamp_number(value, 0, MAX_PLY);  // no deeper iteration exists
     } else if (is_word(word, "nodes")) {
-      max_nodes = (int)clamp_number(raw, 0, INT_MAX);
+      search_settings.max_nodes = (int)clamp_number(raw, 0, INT_MAX);
     } else if (is_word(word, "infinite") || is_word(word, "ponder")) {
-      engine_state = ENGINE_INFINITE;
+      front_end.engine_state = ENGINE_INFINITE;
       continue;
     } else if (is_word(word, "searchmoves")) {
       i = read_search_moves(i + 1) - 1;
@@ -255,24 +257,24 @@ void cmd_uci_go() {
   // set_time_control would reset the clocks.
   if (move_time > 0) {
     // A fixed time per move, as "st" gives it.
-    time_control.time_per_move = fixed_move_time(move_time);
+    game_clock.time_control.time_per_move = fixed_move_time(move_time);
   } else {
-    if (increment[board.side_tm] > 0) time_control.increment = increment[board.side_tm];
+    if (increment[board.side_tm] > 0) game_clock.time_control.increment = increment[board.side_tm];
     if (moves_to_go > 0) {
       // The moves left until the next control, counted in plies of both
       // sides as the clocks count them.
-      time_control.moves_per_period = moves_to_go;
-      time_control.moves_left = 2 * moves_to_go;
+      game_clock.time_control.moves_per_period = moves_to_go;
+      game_clock.time_control.moves_left = 2 * moves_to_go;
     }
   }
 }
 
 // Its flag stops a running search first; the best move is then reported
 // by the main loop as after any search.
-void cmd_uci_stop() { engine_state = ENGINE_IDLE; }
+void cmd_uci_stop() { front_end.engine_state = ENGINE_IDLE; }
 
 // The move pondered on was played: the same search goes on, now on the
 // clock that "go ponder" gave, counting the time already spent.
 void cmd_ponderhit() {
-  if (engine_state == ENGINE_INFINITE) engine_state = ENGINE_THINKING;
+  if (front_end.engine_state == ENGINE_INFINITE) front_end.engine_state = ENGINE_THINKING;
 }

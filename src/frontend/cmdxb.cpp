@@ -24,7 +24,9 @@ void cmd_setboard() {
     fen[len++] = ' ';
     fen[len] = 0;
   }
-  initialize_board(fen);
+  // A position that was set up is searched as in a new game (the
+  // transposition table keeps what it knows).
+  if (initialize_board(fen)) search_memory_clear();
 }
 
 // --- The search settings: who moves, the time control, depth, pondering and
@@ -36,10 +38,10 @@ void cmd_setboard() {
 // interface answers with "go" in a position that has a legal move, the game
 // goes on and the claim is not repeated until a new game.
 void cmd_go() {
-  kova_side = board.side_tm;
-  if (game_over && game_result >= RESULT_FIFTY_MOVES && root_move_count > 0) {
-    game_over = 0;
-    draw_claims_waived = 1;
+  front_end.kova_side = board.side_tm;
+  if (front_end.game_over && front_end.game_result >= RESULT_FIFTY_MOVES && root_move_count > 0) {
+    front_end.game_over = 0;
+    front_end.draw_claims_waived = 1;
   }
 }
 
@@ -82,17 +84,15 @@ void cmd_sd() {
     print("tellusererror Depth must be between 1 and 63.\n");
     return;
   }
-  max_depth = 4 * depth;
+  search_settings.max_depth = 4 * depth;
 }
 
-void cmd_easy() { hard = 0; }
-void cmd_hard() { hard = 1; }
-void cmd_post() { post = 1; }
-void cmd_nopost() { post = 0; }
+void cmd_easy() { front_end.hard = 0; }
+void cmd_hard() { front_end.hard = 1; }
+void cmd_post() { front_end.post = 1; }
+void cmd_nopost() { front_end.post = 0; }
 
 // --- The protocol handshake, the clocks, ping, result and ics ---
-
-int ics_mode = 0;
 
 void cmd_protover() {
   if (cmd_input.arg_count != 2) {
@@ -101,7 +101,7 @@ void cmd_protover() {
   }
   // The console prompt printed before "xboard" was read is still open: end
   // it, or xboard would read it as the start of the first feature line.
-  if (!source) print("\n");
+  if (!front_end.source) print("\n");
   if (read_int(cmd_input.arg[1], 0, 1000) < 2) {
     print("tellusererror Only protover > 2 supported.\n");
     exit(1);
@@ -110,7 +110,7 @@ void cmd_protover() {
   print("feature setboard=1\n");
   print("feature playother=0\n");
   // The interface sends and expects moves in the notation the engine uses.
-  print(notation == NOTATION_SAN ? "feature san=1\n" : "feature san=0\n");
+  print(front_end.notation == NOTATION_SAN ? "feature san=1\n" : "feature san=0\n");
   print("feature usermove=0\n");
   print("feature time=1\n");
   print("feature draw=0\n");
@@ -158,10 +158,10 @@ void cmd_ping() {
     print("Usage: ping ping_number\n");
     return;
   }
-  ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
-  if (engine_state == ENGINE_PONDERING) {
-    print("pong %i\n", ping);
-    ping = 0;
+  front_end.ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
+  if (front_end.engine_state == ENGINE_PONDERING) {
+    print("pong %i\n", front_end.ping);
+    front_end.ping = 0;
   }
 }
 
@@ -195,7 +195,7 @@ void cmd_bk() {
 }
 
 // The game has ended: no more searching or pondering until the next set-up.
-void cmd_result() { game_over = 1; }
+void cmd_result() { front_end.game_over = 1; }
 
 void cmd_ics() {
   if (cmd_input.arg_count != 2) {
@@ -203,14 +203,14 @@ void cmd_ics() {
     return;
   }
   if (!strcmp(cmd_input.arg[1], "-")) return;
-  ics_mode = 1;
+  front_end.ics_mode = 1;
   print("tellall Hello! This is Kova %s playing (a computer program).\n", KOVA_VERSION);
 }
 
 // xboard analysis: the engine searches the position without limit and is
 // told of every change; it plays neither side.
 void cmd_analyze_x() {
-  kova_side = EMPTY;
-  protocol = PROTOCOL_XBOARD_ANALYZE;
+  front_end.kova_side = EMPTY;
+  front_end.protocol = PROTOCOL_XBOARD_ANALYZE;
   initialize_cmds();
 }

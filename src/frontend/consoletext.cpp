@@ -8,8 +8,8 @@
 #include "kova.h"
 
 int interface_protocol() {
-  return protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE ||
-         protocol == PROTOCOL_UCI;
+  return front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE ||
+         front_end.protocol == PROTOCOL_UCI;
 }
 
 void print_console(const char *fmt, ...) {

@@ -49,15 +49,15 @@ int check_result(int print_it) {
   int result = result_code();
   // Draws by rule are claimed once; after an interface has played on past
   // a claim, only mate and stalemate end the game.
-  if (draw_claims_waived && result >= RESULT_FIFTY_MOVES) return 1;
+  if (front_end.draw_claims_waived && result >= RESULT_FIFTY_MOVES) return 1;
   // The main loop asks on every pass; the result is announced once, when
   // the game ends, not again on each line typed afterwards.
-  if (result && print_it && !game_over) {
-    game_result = result;
+  if (result && print_it && !front_end.game_over) {
+    front_end.game_result = result;
     // A UCI interface keeps the score of the game itself and reads only
     // UCI lines.
-    if (protocol != PROTOCOL_UCI) print("%s\n", result_str[result]);
-    game_over = 1;
+    if (front_end.protocol != PROTOCOL_UCI) print("%s\n", result_str[result]);
+    front_end.game_over = 1;
   }
   return result != RESULT_NONE;
 }

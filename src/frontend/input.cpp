@@ -11,10 +11,6 @@
 
 #include "kova.h"
 
-// How many command files have replaced one another since standard input was
-// last read from (see cmd_source).
-int command_file_chain = 0;
-
 // The stream whose last piece filled the buffer without reaching its
 // newline (see read_line).
 static FILE *line_continues = nullptr;
@@ -24,8 +20,8 @@ static void end_command_file() {
   line_continues = nullptr;
   if (input_stream && input_stream != stdin) fclose(input_stream);
   input_stream = stdin;
-  source = 0;
-  command_file_chain = 0;
+  front_end.source = 0;
+  front_end.command_file_chain = 0;
 }
 
 #ifndef _WIN32
@@ -119,7 +115,7 @@ void forget_buffered_input() {
 // The next character of the stream lines are read from.
 static int next_char() {
 #ifndef _WIN32
-  if (!source) return pending_getc();
+  if (!front_end.source) return pending_getc();
 #endif
   return fgetc(input_stream);
 }
@@ -155,10 +151,10 @@ void read_line(char *buffer, int size) {
       size_t length = strlen(buffer);
       if (length && buffer[length - 1] == '\r') buffer[length - 1] = 0;
       // Command files are not copied to the log; standard input is.
-      if (!source && log_stream) fprintf(log_stream, "%s\n", buffer);
+      if (!front_end.source && log_stream) fprintf(log_stream, "%s\n", buffer);
       return;
     }
-    if (!source) exit(0);
+    if (!front_end.source) exit(0);
     end_command_file();
     prompt();
   }
@@ -173,7 +169,7 @@ int read_line_rest(char *buffer, int size) {
   buffer[n] = 0;
   if (n && buffer[n - 1] == '\r') buffer[--n] = 0;
   if (n == 0) return 0;  // the line had fitted exactly
-  if (!source && log_stream) fprintf(log_stream, "%s\n", buffer);
+  if (!front_end.source && log_stream) fprintf(log_stream, "%s\n", buffer);
   return 1;
 }
 
@@ -186,7 +182,8 @@ int read_line_rest(char *buffer, int size) {
 // line, 0 when nothing is to be reported, and -1 when the file has ended:
 // reading is then back on standard input, which is polled as usual.
 static int command_file_poll() {
-  if (engine_state == ENGINE_THINKING || engine_state == ENGINE_TESTING) return 0;
+  if (front_end.engine_state == ENGINE_THINKING || front_end.engine_state == ENGINE_TESTING)
+    return 0;
   // Only a file is peeked at: a look at standard input could block.
   if (input_stream == stdin) return 0;
   int c = getc(input_stream);
@@ -227,7 +224,7 @@ static int pipe_ended = 0;
 int input_available() {
   static int initialized = 0, is_pipe = 0;
   static HANDLE handle;
-  if (source) {
+  if (front_end.source) {
     int file = command_file_poll();
     if (file >= 0) return file;
   }
@@ -258,10 +255,10 @@ int input_available() {
   return memchr(bytes, '\n', seen) != nullptr || count >= CMD_LINE_SIZE - 1;
 }
 
-int input_ended() { return !source && pipe_ended; }
+int input_ended() { return !front_end.source && pipe_ended; }
 #else
 int input_available() {
-  if (source) {
+  if (front_end.source) {
     int file = command_file_poll();
     if (file >= 0) return file;
   }
@@ -270,7 +267,7 @@ int input_available() {
 }
 
 int input_ended() {
-  if (source) return 0;
+  if (front_end.source) return 0;
   fill_pending(0);
   return pending.ended && pending.head == pending.end;
 }

@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
   FILE *ini = fopen("Kova.ini", "rt");
   if (ini) {
     input_stream = ini;
-    source = 1;
+    front_end.source = 1;
   }
 
   // The end of input or an exit command ends the program from inside a pass.

@@ -4,19 +4,10 @@
 // test linking the engine library runs the same pass.
 #include "kova.h"
 
-// The current input line; a line read during a search waits here for the
-// main loop.
-char input_buffer[1024];
-// Set while commands come from a file (Kova.ini or "source"): no prompt, no
-// log copy of the lines, no polling.
-int source = 0;
-// A pending answer: the number of an xboard "ping", or 1 for a UCI "isready".
-int ping = 0;
-
 void prompt() {
-  if (source) return;
+  if (front_end.source) return;
   const char *dots = board.side_tm == BLACK ? ".." : "";
-  switch (protocol) {
+  switch (front_end.protocol) {
     case PROTOCOL_CONSOLE:
       print("(kova)%i.%s ", board.move_number, dots);
       break;
@@ -43,7 +34,7 @@ static void after_step(int step) {
 }
 
 static int analysing() {
-  return protocol == PROTOCOL_ANALYZE || protocol == PROTOCOL_XBOARD_ANALYZE;
+  return front_end.protocol == PROTOCOL_ANALYZE || front_end.protocol == PROTOCOL_XBOARD_ANALYZE;
 }
 
 // The start of every pass: the root moves, the end of the game, the clocks
@@ -52,50 +43,50 @@ static void bring_state_up_to_date() {
   generate_root_moves();
   // Under UCI the interface keeps the game and judges its end; the engine
   // answers every "go" with a move while there is one.
-  if (protocol != PROTOCOL_UCI) check_result(1);
+  if (front_end.protocol != PROTOCOL_UCI) check_result(1);
   // Charge the side that has just moved (no clocks in analysis or debug).
-  if (!analysing() && protocol != PROTOCOL_DEBUG) update_clocks();
-  if (ping) {
-    if (protocol == PROTOCOL_XBOARD)
-      print("pong %i\n", ping);
+  if (!analysing() && front_end.protocol != PROTOCOL_DEBUG) update_clocks();
+  if (front_end.ping) {
+    if (front_end.protocol == PROTOCOL_XBOARD)
+      print("pong %i\n", front_end.ping);
     else
       print("readyok\n");
-    ping = 0;
+    front_end.ping = 0;
   }
   // A UCI "go" in a position without a legal move (mate or stalemate): the
   // interface still waits for its bestmove line, so answer with the null
   // move.
-  if (protocol == PROTOCOL_UCI && kova_side == board.side_tm &&
-      (game_over || root_move_count == 0)) {
+  if (front_end.protocol == PROTOCOL_UCI && front_end.kova_side == board.side_tm &&
+      (front_end.game_over || root_move_count == 0)) {
     print("bestmove 0000\n");
-    kova_side = EMPTY;
-    engine_state = ENGINE_IDLE;
+    front_end.kova_side = EMPTY;
+    front_end.engine_state = ENGINE_IDLE;
   }
 }
 
 // Reports the move a search found; returns 1 when the engine plays it.
 static int report_best_move() {
-  if (protocol == PROTOCOL_DEBUG) return 0;
+  if (front_end.protocol == PROTOCOL_DEBUG) return 0;
   MOVE best = board.pv[0][0];
   if (!best) {
     // A UCI interface waits for a bestmove line after every "go" and reads
     // nothing else: answer with the null move.
-    print(protocol == PROTOCOL_UCI ? "bestmove 0000\n" : "No move.\n");
+    print(front_end.protocol == PROTOCOL_UCI ? "bestmove 0000\n" : "No move.\n");
     return 0;
   }
-  if (protocol == PROTOCOL_CONSOLE) {
+  if (front_end.protocol == PROTOCOL_CONSOLE) {
     prompt();
     print("%M\n", best);
-  } else if (protocol == PROTOCOL_XBOARD) {
+  } else if (front_end.protocol == PROTOCOL_XBOARD) {
     print("move %M\n", best);
-  } else if (protocol == PROTOCOL_UCI) {
+  } else if (front_end.protocol == PROTOCOL_UCI) {
     if (board.pv[0][1])
       print("bestmove %M ponder %M\n", best, board.pv[0][1]);
     else
       print("bestmove %M\n", best);
   }
   // Under UCI and in analysis the interface or the user plays it.
-  if (protocol == PROTOCOL_UCI || analysing()) return 0;
+  if (front_end.protocol == PROTOCOL_UCI || analysing()) return 0;
   make_move(best);
   return 1;
 }
@@ -107,29 +98,29 @@ enum { PASS_GOES_ON, PASS_PLAYED, PASS_GATED };
 static int search_step() {
   // A UCI infinite or ponder search keeps its state.
   if (analysing())
-    engine_state = ENGINE_ANALYZING;
-  else if (engine_state != ENGINE_INFINITE)
-    engine_state = ENGINE_THINKING;
+    front_end.engine_state = ENGINE_ANALYZING;
+  else if (front_end.engine_state != ENGINE_INFINITE)
+    front_end.engine_state = ENGINE_THINKING;
   if (!gate_allows(LOOP_SEARCH)) return PASS_GATED;
   search_root();
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   after_step(LOOP_SEARCH);
   // Under xboard a search stopped by "new", "force", "undo", "setboard",
   // "result" and the like belongs to a game that has changed or ended: its
   // move would be taken as a move of the new one. Only "?" asks for it.
-  if (protocol == PROTOCOL_XBOARD && input_buffer[0] &&
-      line_ends_search_without_move(input_buffer))
+  if (front_end.protocol == PROTOCOL_XBOARD && front_end.input_buffer[0] &&
+      line_ends_search_without_move(front_end.input_buffer))
     return PASS_GOES_ON;
   // Under UCI the move is not played, so the engine would still be to move
   // and search again unasked; it searches only when "go" says so.
-  if (protocol == PROTOCOL_UCI) kova_side = EMPTY;
+  if (front_end.protocol == PROTOCOL_UCI) front_end.kova_side = EMPTY;
   return report_best_move() ? PASS_PLAYED : PASS_GOES_ON;
 }
 
 // Pondering: the opponent is to move in a game the engine plays.
 static int may_ponder() {
-  return hard && kova_side != EMPTY && board.game_entry != board.game_history && !input_buffer[0] &&
-         !game_over && protocol != PROTOCOL_UCI;
+  return front_end.hard && front_end.kova_side != EMPTY && board.game_entry != board.game_history &&
+         !front_end.input_buffer[0] && !front_end.game_over && front_end.protocol != PROTOCOL_UCI;
 }
 
 // The input: the line kept from a search, or a new one, through the dispatcher
@@ -137,26 +128,26 @@ static int may_ponder() {
 // read back.
 static int input_step() {
   prompt();
-  if (input_buffer[0]) {
+  if (front_end.input_buffer[0]) {
     // A kept line is echoed after the prompt on the console, never back to
     // an interface program (xboard's analysis mode included).
-    if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI &&
-        protocol != PROTOCOL_XBOARD_ANALYZE)
-      print("%s\n", input_buffer);
+    if (front_end.protocol != PROTOCOL_XBOARD && front_end.protocol != PROTOCOL_UCI &&
+        front_end.protocol != PROTOCOL_XBOARD_ANALYZE)
+      print("%s\n", front_end.input_buffer);
   } else {
     if (!gate_allows(LOOP_READ)) return 0;
-    read_line(input_buffer, (int)sizeof input_buffer);
+    read_line(front_end.input_buffer, (int)sizeof front_end.input_buffer);
   }
-  if (command(input_buffer) == COMMAND_UNKNOWN && protocol != PROTOCOL_UCI)
-    input_move(input_buffer, INPUT_MOVE_PLAY);
-  input_buffer[0] = 0;
+  if (command(front_end.input_buffer) == COMMAND_UNKNOWN && front_end.protocol != PROTOCOL_UCI)
+    input_move(front_end.input_buffer, INPUT_MOVE_PLAY);
+  front_end.input_buffer[0] = 0;
   after_step(LOOP_READ);
   return 1;
 }
 
 int main_loop_pass() {
   bring_state_up_to_date();
-  if (!game_over && (analysing() || kova_side == board.side_tm)) {
+  if (!front_end.game_over && (analysing() || front_end.kova_side == board.side_tm)) {
     int done = search_step();
     if (done != PASS_GOES_ON) return done == PASS_PLAYED;
   } else if (may_ponder()) {

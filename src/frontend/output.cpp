@@ -2,7 +2,6 @@
 // static buffer of its own, valid until its next call.
 #include "kova.h"
 
-int notation = NOTATION_SAN;  // the default
 
 // Writes the coordinate form of m (e2e4, e7e8Q) into text. UCI writes the
 // promotion piece in lower case (e7e8q), as the protocol defines it. In
@@ -10,9 +9,10 @@ int notation = NOTATION_SAN;  // the default
 // has it, and O-O or O-O-O for xboard.
 static void coordinate_move(char *text, MOVE m) {
   int from = MOVE_FROM(m), to = MOVE_TO(m), promote = MOVE_PROMOTE(m);
-  if (chess960) {
+  if (front_end.chess960) {
     const int castle = is_castle(m);
-    if (castle && (protocol == PROTOCOL_XBOARD || protocol == PROTOCOL_XBOARD_ANALYZE)) {
+    if (castle &&
+        (front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE)) {
       strcpy(text, castle == 1 ? "O-O" : "O-O-O");
       return;
     }
@@ -23,7 +23,7 @@ static void coordinate_move(char *text, MOVE m) {
   text[n++] = (char)('1' + RANK_OF(from));
   text[n++] = (char)('a' + FILE_OF(to));
   text[n++] = (char)('1' + RANK_OF(to));
-  if (promote) text[n++] = piece_char[protocol == PROTOCOL_UCI ? BLACK : WHITE][promote];
+  if (promote) text[n++] = piece_char[front_end.protocol == PROTOCOL_UCI ? BLACK : WHITE][promote];
   text[n] = 0;
 }
 
@@ -31,8 +31,8 @@ const char *move_string(MOVE m) {
   static char text[32];
   // The algebraic forms get the whole word: an illegal move's SAN text shows
   // its ordering score.
-  if (notation == NOTATION_SAN) return san_move_string(m);
-  if (notation == NOTATION_LSAN) return lsan_move_string(m);
+  if (front_end.notation == NOTATION_SAN) return san_move_string(m);
+  if (front_end.notation == NOTATION_LSAN) return lsan_move_string(m);
   m = MOVE_BITS(m);
   if (m == 0) {
     strcpy(text, "NULL");
@@ -62,7 +62,7 @@ const char *pv_string(const MOVE *list) {
   static char text[1024];
   unsigned len = 0;
   text[0] = 0;
-  if (notation != NOTATION_COORDINATE && list) {
+  if (front_end.notation != NOTATION_COORDINATE && list) {
     // SAN and LSAN: each move is written in the position where it is made,
     // so the line is played on the board while it is built.
     int made = san_pv_append(text, sizeof text, list);
@@ -83,7 +83,7 @@ const char *pv_string(const MOVE *list) {
     if (len) text[len++] = ' ';
     memcpy(text + len, m, n + 1);
     len += (unsigned)n;
-    if (chess960) {
+    if (front_end.chess960) {
       if (!move_is_valid(*list) || !make_move(*list)) break;
       made++;
     }
@@ -199,7 +199,7 @@ const char *time_string(int ms) {
 
 const char *value_string(VALUE v) {
   static char text[16];
-  int uci = protocol == PROTOCOL_UCI;
+  int uci = front_end.protocol == PROTOCOL_UCI;
   if (v > MATE_BOUND - 1) {
     snprintf(text, sizeof text, uci ? "mate %i" : "+#%i", (32768 - v) / 2);
   } else if (v > -MATE_BOUND) {

@@ -168,7 +168,7 @@ MOVE input_move(char *text, int mode) {
   if (space) *space = 0;
 
   MOVE_FILTER f = {EMPTY, OFF_BOARD, OFF_BOARD, -1, -1, EMPTY};
-  if (notation == NOTATION_COORDINATE) {
+  if (front_end.notation == NOTATION_COORDINATE) {
     // xboard writes a Chess960 castle as O-O even in coordinate notation.
     if (!parse_castle(text, &f)) parse_coordinate(text, &f);
   } else
@@ -193,7 +193,8 @@ MOVE input_move(char *text, int mode) {
     if (mode == INPUT_MOVE_TEST) return 1;
     if (game_history_has_room() && make_move(found)) return 1;
     // The move is legal, so only the full game record can refuse it.
-    print(protocol == PROTOCOL_UCI ? "info string Game history full.\n" : "Game history full.\n");
+    print(front_end.protocol == PROTOCOL_UCI ? "info string Game history full.\n"
+                                             : "Game history full.\n");
     return 0;
   }
   if (mode == INPUT_MOVE_PLAY) {

@@ -8,7 +8,7 @@ void ponder() {
   while (ponder_move) {
     // A prediction left from an earlier search must still fit the position.
     if (!move_is_valid(ponder_move)) return;
-    if (protocol == PROTOCOL_XBOARD) {
+    if (front_end.protocol == PROTOCOL_XBOARD) {
       print("Hint: %M\n", ponder_move);
     } else {
       prompt();
@@ -19,35 +19,35 @@ void ponder() {
       unmake_move();
       return;
     }
-    engine_state = ENGINE_PONDERING;
+    front_end.engine_state = ENGINE_PONDERING;
     generate_root_moves();
     search_root();
-    if (engine_state != ENGINE_THINKING) {
+    if (front_end.engine_state != ENGINE_THINKING) {
       // A miss, a command that ended the pondering, or a ponder search that
       // ran out by itself: back to the game position; a waiting line is
       // handled by the main loop. (A search that lost its path has already
       // taken the predicted move back.)
       if (board.game_entry >= root_entry) unmake_move();
-      engine_state = ENGINE_IDLE;
+      front_end.engine_state = ENGINE_IDLE;
       return;
     }
     // The prediction came true and the search, now the engine's own, is done.
-    engine_state = ENGINE_IDLE;
+    front_end.engine_state = ENGINE_IDLE;
     MOVE best = board.pv[0][0];
     if (!best) {
       print("No move.\n");
       return;
     }
-    if (protocol == PROTOCOL_XBOARD)
+    if (front_end.protocol == PROTOCOL_XBOARD)
       print("move ");
     else
       prompt();
     print("%M\n", best);
     make_move(best);
     update_clocks();
-    if (ping) {
-      print("pong %i\n", ping);
-      ping = 0;
+    if (front_end.ping) {
+      print("pong %i\n", front_end.ping);
+      front_end.ping = 0;
     }
     // Go on with the reply the finished search predicts.
   }

@@ -138,7 +138,8 @@ int pv_append_move(char *dst, unsigned dst_len, MOVE m, const char *text, const 
 int san_pv_append(char *dst, unsigned dst_len, const MOVE *list) {
   int made = 0;
   for (; *list; list++) {
-    const char *text = notation == NOTATION_LSAN ? lsan_move_string(*list) : san_move_string(*list);
+    const char *text =
+        front_end.notation == NOTATION_LSAN ? lsan_move_string(*list) : san_move_string(*list);
     if (!pv_append_move(dst, dst_len, *list, text, "", made == 0)) break;
     made++;
   }

@@ -10,15 +10,16 @@
 #include <unistd.h>
 #endif
 
-PLAYER_CLOCK player_clock[2];
-TIME_CONTROL time_control;
-int last_time = 0;
-int last_side = EMPTY;
-int search_start_time = 0;
-int time_limit_soft = 0;
-int time_limit_hard = 0;
-int max_depth = 0;
-int max_nodes = 0;
+GAME_CLOCK game_clock = game_clock_defaults();
+
+GAME_CLOCK game_clock_defaults() {
+  GAME_CLOCK c;
+  memset(&c, 0, sizeof c);
+  c.time_control.base_time = 300000;
+  c.player_clock[WHITE].remaining = c.player_clock[BLACK].remaining = 300000;
+  c.last_side = EMPTY;
+  return c;
+}
 
 int get_time() {
 #ifdef _WIN32
@@ -45,7 +46,7 @@ void sleep_ms(int ms) {
 #endif
 }
 
-void start_time() { search_start_time = get_time(); }
+void start_time() { game_clock.search_start_time = get_time(); }
 
 // The difference of two readings; the 32-bit reading wraps, so the
 // difference is taken in unsigned arithmetic.
@@ -53,7 +54,7 @@ static int time_between(int earlier, int later) {
   return (int)((uint32_t)later - (uint32_t)earlier);
 }
 
-int time_used() { return time_between(search_start_time, get_time()); }
+int time_used() { return time_between(game_clock.search_start_time, get_time()); }
 
 // A clock or time-control value brought into the range every later sum and
 // multiple of it is computed for.
@@ -65,19 +66,19 @@ void set_time_control(int moves, int base_ms, int increment_ms) {
   moves = (int)clamp_number(moves, 0, PERIOD_MOVES_LIMIT);
   base_ms = clock_value(base_ms);
   increment_ms = clock_value(increment_ms);
-  time_control.moves_per_period = moves;
-  time_control.base_time = base_ms;
+  game_clock.time_control.moves_per_period = moves;
+  game_clock.time_control.base_time = base_ms;
   if (moves == 0 && base_ms == 0) {
-    time_control.increment = 0;
-    time_control.time_per_move = increment_ms;
+    game_clock.time_control.increment = 0;
+    game_clock.time_control.time_per_move = increment_ms;
   } else {
-    time_control.increment = increment_ms;
-    time_control.time_per_move = 0;
-    if (moves != 0) time_control.moves_left = 2 * moves;
+    game_clock.time_control.increment = increment_ms;
+    game_clock.time_control.time_per_move = 0;
+    if (moves != 0) game_clock.time_control.moves_left = 2 * moves;
   }
-  player_clock[0].remaining = player_clock[1].remaining = base_ms;
-  last_time = 0;
-  last_side = EMPTY;
+  game_clock.player_clock[0].remaining = game_clock.player_clock[1].remaining = base_ms;
+  game_clock.last_time = 0;
+  game_clock.last_side = EMPTY;
 }
 
 // The search budget for a fixed time per move. The clock is only read at the
@@ -90,47 +91,49 @@ int fixed_move_time(int ms) {
 }
 
 void reset_clocks() {
-  player_clock[0].remaining = player_clock[1].remaining = time_control.base_time;
-  last_time = 0;
-  last_side = EMPTY;
+  game_clock.player_clock[0].remaining = game_clock.player_clock[1].remaining =
+      game_clock.time_control.base_time;
+  game_clock.last_time = 0;
+  game_clock.last_side = EMPTY;
 }
 
 void set_kova_clock(int ms) {
-  player_clock[0].remaining = clock_value(ms);
-  last_time = get_time();
+  game_clock.player_clock[0].remaining = clock_value(ms);
+  game_clock.last_time = get_time();
 }
 
 void set_opponent_clock(int ms) {
-  player_clock[1].remaining = clock_value(ms);
-  last_time = get_time();
+  game_clock.player_clock[1].remaining = clock_value(ms);
+  game_clock.last_time = get_time();
 }
 
 void update_clocks() {
   int now = get_time();
-  int k = board.side_tm == kova_side ? 1 : 0;
-  if (last_side == EMPTY || board.side_tm == last_side) {
-    last_side = board.side_tm;
+  int k = board.side_tm == front_end.kova_side ? 1 : 0;
+  if (game_clock.last_side == EMPTY || board.side_tm == game_clock.last_side) {
+    game_clock.last_side = board.side_tm;
     return;
   }
   // The sums are taken wide and clamped: a clock never wraps, however long
   // the game or large the increment.
-  PLAYER_CLOCK *clock = &player_clock[k];
-  if (last_time != 0)
-    clock->remaining = clock_value((long long)clock->remaining - time_between(last_time, now));
-  if (time_control.increment != 0)
-    clock->remaining = clock_value((long long)clock->remaining + time_control.increment);
-  if (time_control.moves_per_period != 0) {
-    if (time_control.moves_left > 0) {
-      time_control.moves_left--;
+  PLAYER_CLOCK *clock = &game_clock.player_clock[k];
+  if (game_clock.last_time != 0)
+    clock->remaining =
+        clock_value((long long)clock->remaining - time_between(game_clock.last_time, now));
+  if (game_clock.time_control.increment != 0)
+    clock->remaining = clock_value((long long)clock->remaining + game_clock.time_control.increment);
+  if (game_clock.time_control.moves_per_period != 0) {
+    if (game_clock.time_control.moves_left > 0) {
+      game_clock.time_control.moves_left--;
     } else {
       for (int c = 0; c < 2; c++)
-        player_clock[c].remaining =
-            clock_value((long long)player_clock[c].remaining + time_control.base_time);
-      time_control.moves_left = 2 * time_control.moves_per_period;
+        game_clock.player_clock[c].remaining = clock_value(
+            (long long)game_clock.player_clock[c].remaining + game_clock.time_control.base_time);
+      game_clock.time_control.moves_left = 2 * game_clock.time_control.moves_per_period;
     }
   }
-  last_time = now;
-  last_side = board.side_tm;
+  game_clock.last_time = now;
+  game_clock.last_side = board.side_tm;
 }
 
 void stop_clocks() {}
@@ -140,29 +143,31 @@ void stop_clocks() {}
 // so that a soft limit left by an earlier timed search cannot hold back the
 // fixed stop rules.
 void set_time_limit() {
-  if (time_control.time_per_move || max_depth || max_nodes) {
-    time_limit_soft = 0;
-    time_limit_hard = 0;
+  if (game_clock.time_control.time_per_move || search_settings.max_depth ||
+      search_settings.max_nodes) {
+    game_clock.time_limit_soft = 0;
+    game_clock.time_limit_hard = 0;
     return;
   }
   // Computed wide: the clocks and the time control are set from outside.
-  long long clock = player_clock[0].remaining;
+  long long clock = game_clock.player_clock[0].remaining;
   long long allotment;
-  if (time_control.increment) {
-    allotment = clock / 32 + time_control.increment / 2;
-  } else if (time_control.moves_per_period) {
-    allotment = clock / (2 * (long long)time_control.moves_left + 2);
+  if (game_clock.time_control.increment) {
+    allotment = clock / 32 + game_clock.time_control.increment / 2;
+  } else if (game_clock.time_control.moves_per_period) {
+    allotment = clock / (2 * (long long)game_clock.time_control.moves_left + 2);
     // Close to the end of a period keep a reserve for the moves still due.
     if (clock <= 59999) allotment = 2 * allotment / 3;
   } else {
     allotment = clock / 64;
   }
-  time_limit_soft = (int)(clock / 8 < allotment ? clock / 8 : allotment);
-  time_limit_hard = (int)(clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment);
-  if (protocol != PROTOCOL_UCI && protocol != PROTOCOL_ANALYZE &&
-      protocol != PROTOCOL_XBOARD_ANALYZE)
-    print_console("Time: (us=%T them=%T) soft=%T hard=%T\n", player_clock[0].remaining,
-                  player_clock[1].remaining, time_limit_soft, time_limit_hard);
+  game_clock.time_limit_soft = (int)(clock / 8 < allotment ? clock / 8 : allotment);
+  game_clock.time_limit_hard = (int)(clock / 2 < 4 * allotment ? clock / 2 : 4 * allotment);
+  if (front_end.protocol != PROTOCOL_UCI && front_end.protocol != PROTOCOL_ANALYZE &&
+      front_end.protocol != PROTOCOL_XBOARD_ANALYZE)
+    print_console("Time: (us=%T them=%T) soft=%T hard=%T\n", game_clock.player_clock[0].remaining,
+                  game_clock.player_clock[1].remaining, game_clock.time_limit_soft,
+                  game_clock.time_limit_hard);
 }
 
 // How many quarters of the soft limit the search may run on, by how far the
@@ -181,32 +186,37 @@ static int score_stretch(int delta) {
 
 int time_is_up() {
   int elapsed = time_used();
-  if (elapsed < time_limit_soft) return 0;
+  if (elapsed < game_clock.time_limit_soft) return 0;
   // The first iteration always completes so that there is a move to play.
   if (current_depth <= 4) return 0;
   // Pondering, analysis and infinite searches never stop for time.
-  if (engine_state != ENGINE_THINKING && engine_state != ENGINE_TESTING) return 0;
-  if (max_depth || max_nodes || time_control.time_per_move) {
+  if (front_end.engine_state != ENGINE_THINKING && front_end.engine_state != ENGINE_TESTING)
+    return 0;
+  if (search_settings.max_depth || search_settings.max_nodes ||
+      game_clock.time_control.time_per_move) {
     sum_stats();
-    if (max_depth && current_depth > max_depth) return 1;
-    if (max_nodes && nodes + q_nodes > (uint64_t)max_nodes) return 1;
-    if (time_control.time_per_move && elapsed > time_control.time_per_move) return 1;
+    if (search_settings.max_depth && current_depth > search_settings.max_depth) return 1;
+    if (search_settings.max_nodes &&
+        search_stats.nodes + search_stats.q_nodes > (uint64_t)search_settings.max_nodes)
+      return 1;
+    if (game_clock.time_control.time_per_move && elapsed > game_clock.time_control.time_per_move)
+      return 1;
     return 0;
   }
-  if (elapsed > time_limit_hard) return 1;
+  if (elapsed > game_clock.time_limit_hard) return 1;
   // The first three iterations end only at the hard limit.
   if (current_depth <= 12) return 0;
   int d = current_depth / 4;
-  int score = best_score_by_depth[d];
-  int changes = pv_changes_by_depth[d];
+  int score = search_stats.best_score_by_depth[d];
+  int changes = search_stats.pv_changes_by_depth[d];
   if (score == NO_VALUE) {
-    score = best_score_by_depth[d - 1];
-    changes = pv_changes_by_depth[d - 1];
+    score = search_stats.best_score_by_depth[d - 1];
+    changes = search_stats.pv_changes_by_depth[d - 1];
   }
   VALUE delta = (VALUE)(score - last_root_score);
   int factor = score_stretch(delta);
   // An unstable best move also earns more time.
   if (changes / 2 - 1 > 0) factor += changes / 2 - 1;
   if (factor > 16) factor = 16;
-  return elapsed >= time_limit_soft + factor * (long long)time_limit_soft / 4;
+  return elapsed >= game_clock.time_limit_soft + factor * (long long)game_clock.time_limit_soft / 4;
 }

@@ -11,8 +11,9 @@
 
 int egbb_is_loaded = 0;
 PROBE_EGBB probe_egbb = nullptr;
-int egbb_load_type = 1;
-const int egbb_piece_code[12] = {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7};
+static int egbb_load_type = 1;
+// The library's piece codes by colour * 6 + piece type.
+static const int egbb_piece_code[12] = {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7};
 
 #ifdef _WIN32
 static const char egbb_library_name[] = "egbbdll.dll";
@@ -138,7 +139,7 @@ int probe_bitbases(VALUE *score) {
     // show one such board per search, and only on the console, where it
     // cannot break an xboard or UCI stream. Each search has its own age.
     static int shown_in_search = -1;
-    if (protocol == PROTOCOL_CONSOLE && shown_in_search != search_age) {
+    if (front_end.protocol == PROTOCOL_CONSOLE && shown_in_search != search_age) {
       shown_in_search = search_age;
       print("NOTFOUND!%B\n", &board);
     }

@@ -17,34 +17,29 @@ const int passed_pawn_extension = 3;
 static const int max_extension = 4;
 static const int null_move_reduction = 12;
 
-int check_extensions_done = 0;
-int one_rep_extensions_done = 0;
-int threat_extensions_done = 0;
-int passed_pawn_extensions_done = 0;
-
 // Called with the move already made, so the side to move is the opponent of
 // the side that played it. Each rule is counted before the cap so that the
 // statistics show how often it fired.
 int extend(SEARCH_BLOCK *frame) {
   int e = 0;
   if (in_check()) {
-    check_extensions_done++;
+    search_stats.check_extensions_done++;
     e = check_extension;
   }
   // A forced reply: the node is in check and the generated list holds a
   // single evasion. While the hash or threat move is searched the list is
   // still empty and this does not fire.
   if (frame->checkers && frame->last - frame->first == 1) {
-    one_rep_extensions_done++;
+    search_stats.one_rep_extensions_done++;
     e += one_rep_extension;
   }
   if (frame->threat) {
-    threat_extensions_done++;
+    search_stats.threat_extensions_done++;
     e += threat_extension;
   }
   int to = MOVE_TO(frame->move);
   if (board.piece[to] == PAWN && RANK_OF(to) == (board.side_ntm == WHITE ? 6 : 1)) {
-    passed_pawn_extensions_done++;
+    search_stats.passed_pawn_extensions_done++;
     e += passed_pawn_extension;
   }
   return e < max_extension ? e : max_extension;

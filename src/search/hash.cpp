@@ -3,12 +3,10 @@
 // buckets of two 16-byte entries whose first two words are the key halves
 // XORed with the data, so an entry torn by concurrent writers fails the key
 // test instead of returning mixed data.
-#ifndef KOVA_SINGLE
-#include <sys/mman.h>
-#endif
 #include <cstdlib>
 
 #include "kova.h"
+#include "smp/smp.h"
 #include "tables.h"
 
 HASH_ENTRY *hash_table = nullptr;
@@ -18,12 +16,7 @@ uint64_t qsearch_hash_size = 16384;
 
 int search_age = 0;  // the age stamped on stored entries, modulo 256
 
-uint64_t hash_probes = 0;
-uint64_t hash_hits = 0;
-uint64_t hash_cutoffs = 0;
 uint64_t hash_entries_full = 0;
-uint64_t qsearch_hash_probes = 0;
-uint64_t qsearch_hash_hits = 0;
 
 // Data word layout (bit positions within the 64-bit data).
 enum {
@@ -104,9 +97,9 @@ VALUE hash_value_from_table(VALUE v, int ply) {
 int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
   HASH_ENTRY *e = bucket_of(quiescence);
   if (quiescence)
-    qsearch_hash_probes++;
+    search_stats.qsearch_hash_probes++;
   else
-    hash_probes++;
+    search_stats.hash_probes++;
   HASHKEY key = board.hashkey;
   // Each entry is read word by word exactly once into a local copy, and
   // the key test and every field come from that copy: another process may
@@ -119,9 +112,9 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
   }
   uint64_t d = entry_data(&copy);
   if (quiescence)
-    qsearch_hash_hits++;
+    search_stats.qsearch_hash_hits++;
   else
-    hash_hits++;
+    search_stats.hash_hits++;
   frame->hash_move = entry_move(d);
   if (entry_depth(d) < frame->depth) return 0;
   // A node of the principal variation (searched with an open window) takes
@@ -148,7 +141,7 @@ int hash_probe(SEARCH_BLOCK *frame, int quiescence) {
       cutoff = frame->alpha >= frame->beta;
       break;
   }
-  if (cutoff && !quiescence) hash_cutoffs++;
+  if (cutoff && !quiescence) search_stats.hash_cutoffs++;
   return cutoff;
 }
 
@@ -214,10 +207,9 @@ void hash_clear() {
   history_clear();
 }
 
-// The blocks behind the two tables, for freeing.
-#ifdef KOVA_SINGLE
+// The blocks behind the two tables, for freeing (a shared main table is
+// unmapped instead).
 static void *hash_block = nullptr;
-#endif
 static void *qsearch_hash_block = nullptr;
 
 // The new table is obtained before the old one is released: a size the
@@ -227,28 +219,21 @@ int hash_alloc(uint64_t buckets) {
   // A table needs at least one bucket: the index is a remainder.
   if (buckets < 1) buckets = 1;
   const uint64_t bytes = buckets * HASH_BUCKET_BYTES;
-#ifdef KOVA_SINGLE
-  int failed;
-  void *table = table_replace(&hash_block, buckets, HASH_BUCKET_BYTES, &failed);
-  if (failed) {
-    if (hash_table) return 0;
-    perror("calloc");
-    exit(0);
-  }
-  hash_table = (HASH_ENTRY *)table;
-  (void)bytes;
-#else
-  if (!hash_table) {
-    hash_table = (HASH_ENTRY *)shared_alloc(bytes);  // ends the program on failure
+  if (smp_tables_shared()) {
+    HASH_ENTRY *table =
+        smp_shared_table_replace(hash_table, hash_size * HASH_BUCKET_BYTES, bytes);
+    if (!table) return 0;
+    hash_table = table;
   } else {
-    void *table = bytes <= SIZE_MAX ? mmap(nullptr, (size_t)bytes, PROT_READ | PROT_WRITE,
-                                           MAP_SHARED | MAP_ANONYMOUS, -1, 0)
-                                    : MAP_FAILED;
-    if (table == MAP_FAILED) return 0;
-    munmap(hash_table, (size_t)(hash_size * HASH_BUCKET_BYTES));
+    int failed;
+    void *table = table_replace(&hash_block, buckets, HASH_BUCKET_BYTES, &failed);
+    if (failed) {
+      if (hash_table) return 0;
+      perror("calloc");
+      exit(0);
+    }
     hash_table = (HASH_ENTRY *)table;
   }
-#endif
   hash_size = buckets;
   return 1;
 }
@@ -274,7 +259,7 @@ void initialize_hash() {
 }
 
 void hash_print() {
-  hash_probes++;
+  search_stats.hash_probes++;
   HASH_ENTRY *e = bucket_of(0);
   HASHKEY key = board.hashkey;
   if (!entry_matches(e, key)) {

@@ -6,8 +6,6 @@
 // illegal move, and never a move outside the margin.
 #include "kova.h"
 
-int level_elo = 0;
-
 // The levels between these Elo figures interpolate the depth and the
 // margin of the two nearest rows.
 struct LEVEL_ROW {
@@ -39,14 +37,15 @@ LEVEL level_for(int elo) {
 
 int set_level(int elo) {
   if (elo != 0 && (elo < LEVEL_ELO_MIN || elo > LEVEL_ELO_MAX)) return 0;
-  level_elo = elo;
+  search_settings.level_elo = elo;
   return 1;
 }
 
 // The level applies to a search for a move (the engine's own, pondering,
 // or an interface's "go"), not to analysis or the test runners.
 static int level_applies() {
-  return level_elo && engine_state != ENGINE_ANALYZING && engine_state != ENGINE_TESTING;
+  return search_settings.level_elo && front_end.engine_state != ENGINE_ANALYZING &&
+         front_end.engine_state != ENGINE_TESTING;
 }
 
 static int saved_multi_pv = 0;
@@ -55,12 +54,12 @@ static int level_active = 0;
 void level_begin_search() {
   level_active = level_applies();
   if (!level_active) return;
-  saved_multi_pv = multi_pv;
-  if (multi_pv < LEVEL_LINES) multi_pv = LEVEL_LINES;
+  saved_multi_pv = search_settings.multi_pv;
+  if (search_settings.multi_pv < LEVEL_LINES) search_settings.multi_pv = LEVEL_LINES;
 }
 
 int level_last_iteration(int depth) {
-  return level_active && depth >= 4 * level_for(level_elo).depth;
+  return level_active && depth >= 4 * level_for(search_settings.level_elo).depth;
 }
 
 // The weighted choice among the lines within the margin: a line d
@@ -81,7 +80,7 @@ int level_candidates(LEVEL_LINE *out, int limit) {
   static VALUE scores[MULTIPV_LIMIT];
   int n = multipv_last_lines(moves, scores, MULTIPV_LIMIT);
   if (n == 0) return 0;
-  int margin = level_for(level_elo).margin;
+  int margin = level_for(search_settings.level_elo).margin;
   VALUE best = scores[0];
   // With a mate in sight, the level plays the best line.
   if (best >= MATE_BOUND || best <= -MATE_BOUND) margin = 0;
@@ -100,7 +99,7 @@ int level_candidates(LEVEL_LINE *out, int limit) {
 void level_end_search() {
   if (!level_active) return;
   level_active = 0;
-  multi_pv = saved_multi_pv;
+  search_settings.multi_pv = saved_multi_pv;
   // A level does not ponder: a ponder search would end at the level's depth
   // and be started again at once.
   ponder_move = 0;

@@ -4,20 +4,16 @@
 // runs as it always does and none of this is used.
 #include "kova.h"
 
-int multi_pv = 1;
-MOVE search_moves[ROOT_MOVE_LIST_SIZE];
-int search_move_count = 0;
-
 // --- searchmoves ---
 
 static int is_search_move(MOVE m) {
-  for (int i = 0; i < search_move_count; i++)
-    if (MOVE_BITS(search_moves[i]) == MOVE_BITS(m)) return 1;
+  for (int i = 0; i < search_settings.search_move_count; i++)
+    if (MOVE_BITS(search_settings.search_moves[i]) == MOVE_BITS(m)) return 1;
   return 0;
 }
 
 static void restrict_root_moves() {
-  if (!search_move_count) return;
+  if (!search_settings.search_move_count) return;
   int kept = 0;
   for (int i = 0; i < root_move_count; i++)
     if (is_search_move(root_move_list[i].move)) root_move_list[kept++] = root_move_list[i];
@@ -40,7 +36,7 @@ static ROOT_LINE last_lines[MULTIPV_LIMIT];
 static int last_line_count = 0;
 
 int multipv_count() {
-  int k = multi_pv < MULTIPV_LIMIT ? multi_pv : MULTIPV_LIMIT;
+  int k = search_settings.multi_pv < MULTIPV_LIMIT ? search_settings.multi_pv : MULTIPV_LIMIT;
   return k < root_move_count ? k : root_move_count;
 }
 
@@ -101,7 +97,7 @@ VALUE multipv_iteration(int iteration) {
   VALUE best = NO_VALUE;
   for (next_root_move = 0; next_root_move < root_move_count;) {
     ROOT_MOVE *r = &root_move_list[next_root_move++];
-    uint64_t before = nodes + q_nodes;
+    uint64_t before = search_stats.nodes + search_stats.q_nodes;
     if (!make_move(r->move)) continue;
     VALUE v;
     if (line_count < k) {
@@ -115,21 +111,18 @@ VALUE multipv_iteration(int iteration) {
     if (stop_search()) break;
     sum_stats();
     r->score = v;
-    r->subtree_nodes = nodes + q_nodes - before;
+    r->subtree_nodes = search_stats.nodes + search_stats.q_nodes - before;
     if (line_count == k && v <= lines[k - 1].score) continue;
     if (insert_line(r, v, k) != 0) continue;
     // A new first line: the best move of the search, as with one line.
     best = v;
-    root_pv_counter++;
-    r->pv_stamp = root_pv_counter;
-    pv_changes_by_depth[iteration]++;
-    best_score_by_depth[iteration] = v;
+    search_stats.root_pv_counter++;
+    r->pv_stamp = search_stats.root_pv_counter;
+    search_stats.pv_changes_by_depth[iteration]++;
+    search_stats.best_score_by_depth[iteration] = v;
     copy_pv(board.pv[0], lines[0].line);
     copy_pv(r->line, board.pv[0]);
-    if (protocol == PROTOCOL_UCI && post && nodes + q_nodes > (uint64_t)output_limit)
-      print_uci_line(1, board.pv[0], current_depth, v);
-    else
-      display_search_line(0, board.pv[0], current_depth, v);
+    search_reporter()->best_line(board.pv[0], current_depth, v);
   }
   if (next_root_move >= root_move_count) {
     for (int i = 0; i < line_count; i++) last_lines[i] = lines[i];
@@ -141,14 +134,14 @@ VALUE multipv_iteration(int iteration) {
 // The lines of the iteration just ended (or stopped), one per rank; force
 // prints them below the output limit too. Returns 1 when it printed.
 int multipv_report(int depth, int force) {
-  if (!post || !line_count) return 0;
-  if (!force && nodes + q_nodes <= (uint64_t)output_limit) return 0;
-  if (protocol != PROTOCOL_UCI) {
-    print_search_line(1, lines[0].line, depth, lines[0].score);
-    return 1;
+  if (!line_count) return 0;
+  const MOVE *pvs[MULTIPV_LIMIT];
+  VALUE scores[MULTIPV_LIMIT];
+  for (int i = 0; i < line_count; i++) {
+    pvs[i] = lines[i].line;
+    scores[i] = lines[i].score;
   }
-  for (int i = 0; i < line_count; i++) print_uci_line(i + 1, lines[i].line, depth, lines[i].score);
-  return 1;
+  return search_reporter()->lines(line_count, pvs, scores, depth, force);
 }
 
 // At the start of a search: the root list is cut to the named moves, and

@@ -4,10 +4,6 @@
 // between searches.
 #include "kova.h"
 
-// Set once the node search has decided to stop; every later check of the
-// same search then says stop too. init_stats clears it.
-int search_stopped = 0;
-
 // With the input gone nobody can stop a search any more, and nobody waits
 // for its end but to read the answer: a search that only a line could end
 // (infinite, pondering, analysing) or one on the clock stops, so that its
@@ -16,15 +12,16 @@ int search_stopped = 0;
 // to their end, since the answer they give is what was asked for. The
 // tuner's searches are its own: it looks for the end between rounds.
 static int ends_with_the_input() {
-  if (protocol == PROTOCOL_TUNE || engine_state == ENGINE_TESTING) return 0;
-  if (engine_state == ENGINE_THINKING) return !max_depth && !max_nodes;
+  if (!search_reporter()->input_end_stops || front_end.engine_state == ENGINE_TESTING) return 0;
+  if (front_end.engine_state == ENGINE_THINKING)
+    return !search_settings.max_depth && !search_settings.max_nodes;
   return 1;
 }
 
 int stop_search() {
   // A line read earlier in this search still waits for the main loop.
-  if (input_buffer[0]) return 1;
-  if (search_stopped || time_is_up()) return 1;
+  if (front_end.input_buffer[0]) return 1;
+  if (search_stats.search_stopped || time_is_up()) return 1;
   if (!input_available()) return input_ended() && ends_with_the_input();
 
   // Take the board back to the game position: the root, and while pondering
@@ -33,14 +30,14 @@ int stop_search() {
   // makes and unmakes them at the game position, which overwrites the
   // history entries the search path was stored in.
   GAME_ENTRY *resume = board.game_entry;
-  GAME_ENTRY *base = engine_state == ENGINE_PONDERING ? root_entry - 1 : root_entry;
+  GAME_ENTRY *base = front_end.engine_state == ENGINE_PONDERING ? root_entry - 1 : root_entry;
   MOVE path[GAME_HISTORY_SIZE];
   int path_length = (int)(resume - base);
   for (int i = 0; i < path_length; i++) path[i] = base[i].move;
   while (board.game_entry > base) unmake_move();
 
-  read_line(input_buffer, (int)sizeof input_buffer);
-  int handled = command(input_buffer);
+  read_line(front_end.input_buffer, (int)sizeof front_end.input_buffer);
+  int handled = command(front_end.input_buffer);
   int result = 0;
   if (handled == COMMAND_WAIT) {
     // A command that must wait for the search to end: stop and leave the
@@ -48,28 +45,26 @@ int stop_search() {
     result = 1;
   } else if (handled == COMMAND_UNKNOWN) {
     // input_move cuts its text at the first space; keep the line whole.
-    char text[sizeof input_buffer];
-    strcpy(text, input_buffer);
-    if (engine_state != ENGINE_THINKING && input_move(text, INPUT_MOVE_TEST)) {
-      strcpy(text, input_buffer);
+    char text[sizeof front_end.input_buffer];
+    strcpy(text, front_end.input_buffer);
+    if (front_end.engine_state != ENGINE_THINKING && input_move(text, INPUT_MOVE_TEST)) {
+      strcpy(text, front_end.input_buffer);
       MOVE typed = input_move(text, INPUT_MOVE_RETURN);
-      if (engine_state == ENGINE_PONDERING && MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
+      if (front_end.engine_state == ENGINE_PONDERING &&
+          MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
         // The prediction came true: play it and go on with the same search,
         // now on the engine's clock.
         make_move(typed);
-        engine_state = ENGINE_THINKING;
+        front_end.engine_state = ENGINE_THINKING;
         update_clocks();
       } else {
         result = 1;
       }
-    } else if (protocol != PROTOCOL_UCI) {
-      print("Error.\n");
+    } else {
+      search_reporter()->not_understood();
     }
   }
-  if (ping && protocol == PROTOCOL_UCI) {
-    print("readyok\n");
-    ping = 0;
-  }
+  search_reporter()->answer_ping();
 
   // Replay the search path up to where the poll began (after a ponder hit
   // the predicted move is already made again). A move that can no longer be
@@ -81,9 +76,9 @@ int stop_search() {
     replayed = at >= 0 && at < path_length && make_move(path[at]);
   }
 
-  if (result == 0) input_buffer[0] = 0;
+  if (result == 0) front_end.input_buffer[0] = 0;
   if (!replayed) {
-    search_stopped = 1;
+    search_stats.search_stopped = 1;
     return 1;
   }
   return result;

@@ -7,17 +7,8 @@
 #include <cassert>
 
 #include "kova.h"
+#include "smp/smp.h"
 #include "tables.h"
-
-// Node counters of this process: its block in the shared region when
-// several processes search, two globals in the single-process build.
-#ifndef KOVA_SINGLE
-#define COUNT_NODE() (smp_self->node_count++)
-#define COUNT_QNODE() (smp_self->qnode_count++)
-#else
-#define COUNT_NODE() (node_count++)
-#define COUNT_QNODE() (qnode_count++)
-#endif
 
 // A quiescence node looks up its table entry first and its evaluation a
 // little later; asking for the evaluation entry at once lets the memory
@@ -95,7 +86,7 @@ static inline int node_is_decided(SEARCH_BLOCK *sb, VALUE *v) {
 // evaluation, apply the rules above and look the position up in the node's
 // table. Returns 1 with the node's value in *v when one of them decides it.
 static inline int node_entry_decides(SEARCH_BLOCK *sb, int quiescence, VALUE *v) {
-  if (sb->ply > max_depth_reached) max_depth_reached = sb->ply;
+  if (sb->ply > search_stats.max_depth_reached) search_stats.max_depth_reached = sb->ply;
   if (at_limit(sb)) {
     *v = evaluate(&board.eval_stack[sb->ply]);
     return 1;
@@ -157,23 +148,15 @@ dispatch:
     case SEARCH_RETURN:
       // The driver's frame: its child has returned.
       return sb[1].return_value;
-#ifndef KOVA_SINGLE
     // The parallel states: idle, a worker's copy of the root child
     // returned, parked between searches, a shared root move returned.
     case SEARCH_WAIT:
-      sb = search_wait(sb);
+    case SEARCH_ROOT_RETURN:
+    case SEARCH_CHILD_RETURN:
+    case SEARCH_PARK:
+      sb = smp_parallel_state(sb);
       if (!sb) return 0;  // the master's shared root moves are done
       goto epilogue;
-    case SEARCH_ROOT_RETURN:
-      sb = search_root_return(sb);
-      goto epilogue;
-    case SEARCH_CHILD_RETURN:
-      sb = search_child_return(sb);
-      goto epilogue;
-    case SEARCH_PARK:
-      sb = search_park(sb);
-      goto epilogue;
-#endif
     default:
       goto search_stop;
   }
@@ -189,38 +172,21 @@ epilogue:
   assert(sb < frame || !sb->first ||
          (board.move_stack <= sb->first && sb->first <= sb->next &&
           sb->last <= board.move_stack + MOVE_STACK_SIZE));
-#ifndef KOVA_SINGLE
-  // Parallel search: pending messages, split requests and a posted root
-  // result are handled here, before the master's poll.
-  if (smp_self->message_count) handle_messages(&sb);
-  if (smp_self->request == REQUEST_SPLIT) answer_split_request(sb);
-  if (board.process_id) {
-    smp_beat();
+  switch (smp_between_frames(&sb, &v)) {
+    case SMP_WORKER_GOES_ON:
+      goto dispatch;
+    case SMP_ROOT_RESULT:
+      return v;
+  }
+  if (search_stats.nodes_until_check > 0) {
+    search_stats.nodes_until_check--;
     goto dispatch;
   }
-  if (smp_data->root_result_posted) return smp_take_root_result();
-#endif
-  if (nodes_until_check > 0) {
-    nodes_until_check--;
-    goto dispatch;
-  }
-  nodes_until_check = nodes_per_check;
-#ifndef KOVA_SINGLE
-  // Shared root moves that became the best one are reported here, as the
-  // root loop reports its own.
-  if (!master_holds_root_move) root_split_report();
-  // A worker died: end this root move's search; the root driver searches
-  // it again with the processes that remain.
-  if (process_count > 1 && smp_check_workers()) {
-    sb = smp_master_stop(sb);
-    goto dispatch;
-  }
-#endif
+  search_stats.nodes_until_check = search_settings.nodes_per_check;
+  if (smp_master_poll(&sb)) goto dispatch;
   if (stop_search()) {
-    search_stopped = 1;
-#ifndef KOVA_SINGLE
-    if (process_count > 1) sb = smp_master_stop(sb);
-#endif
+    search_stats.search_stopped = 1;
+    sb = smp_stop_all(sb);
     sb->state = SEARCH_STOP;
   }
   goto dispatch;
@@ -229,7 +195,7 @@ epilogue:
   // Full-width nodes
   // -------------------------------------------------------------------------
 search_start:
-  COUNT_NODE();
+  smp_count_node();
   if (node_entry_decides(sb, 0, &v)) RETURN(v);
   if (egbb_is_loaded && pop_count(board.occupied_bb) <= 4 && probe_bitbases(&v)) {
     // Nearer wins score higher: 40 per ply from the root.
@@ -284,18 +250,7 @@ search_iid:
   if (v > sb->alpha) sb->hash_move = MOVE_BITS(board.pv[sb->ply][0]);
 
 move_loop:
-#ifndef KOVA_SINGLE
-  // Once its first move is searched, a deep enough node may be shared with
-  // a process waiting for work.
-  if (sb->moves && sb->depth >= split_min_depth && process_count > 1) offer_split(sb);
-  // A split-point frame selects from the shared list, under its lock.
-  if (sb->ply == *board.split_ply_top) {
-    move_list_get(sb);
-    m = select_move(sb);
-    move_list_put(sb);
-  } else
-#endif
-    m = select_move(sb);
+  m = smp_select_move(sb);
   if (!m) goto node_end;
   sb->move = m;
   if (sb->moves > 0 && (move_is_futile(sb) || move_loses_material(sb))) goto move_loop;
@@ -341,29 +296,16 @@ after_move:
     // split-point frame is left: the member that fails high at a split
     // node goes idle, and the others abandon the node without storing it.
     heuristic(sb->move, sb);
-    fail_high_nodes++;
-    if (sb->moves == 1) fail_high_first++;
+    search_stats.fail_high_nodes++;
+    if (sb->moves == 1) search_stats.fail_high_first++;
     hash_store(sb, sb->move, sb->beta, HASH_LOWER, 0);
   }
-#ifndef KOVA_SINGLE
-  // A split-point frame shares its new bound; after a fail high another
-  // member may be left to finish the node.
-  if (sb->ply == *board.split_ply_top) {
-    sb = merge(sb);
-    if (sb->state == SEARCH_WAIT) goto epilogue;
-  }
-#endif
+  if (smp_split_merge(&sb)) goto epilogue;
   if (v < sb->beta) goto move_loop;
   RETURN(v);
 
 node_end:
-#ifndef KOVA_SINGLE
-  // A split-point frame is left here; the last member finishes the node.
-  if (sb->ply == *board.split_ply_top) {
-    sb = detach(sb);
-    if (sb->state == SEARCH_WAIT) goto epilogue;
-  }
-#endif
+  if (smp_split_detach(&sb)) goto epilogue;
   if (sb->moves == 0) {
     // No legal move: checkmate or stalemate.
     v = sb->checkers ? (VALUE)(sb->ply - MATE) : (VALUE)0;
@@ -371,13 +313,13 @@ node_end:
     RETURN(v);
   }
   if (sb->best_move_number) {
-    pv_nodes++;
-    if (sb->best_move_number == 1) pv_first++;
+    search_stats.pv_nodes++;
+    if (sb->best_move_number == 1) search_stats.pv_first++;
     heuristic_pv(board.pv[sb->ply][0], sb);
     hash_store(sb, board.pv[sb->ply][0], sb->alpha, HASH_EXACT, 0);
     RETURN(sb->best_score);
   }
-  fail_low_nodes++;
+  search_stats.fail_low_nodes++;
   hash_store(sb, 0, sb->alpha, HASH_UPPER, 0);
   RETURN(sb->best_score);
 
@@ -386,7 +328,7 @@ node_end:
   // above 0 the node also searches checks and, in check, every evasion.
   // -------------------------------------------------------------------------
 qsearch_start:
-  COUNT_QNODE();
+  smp_count_qnode();
   prefetch_evaluation();
   if (node_entry_decides(sb, 1, &v)) RETURN(v);
   if (egbb_is_loaded && pop_count(board.occupied_bb) <= 5 && probe_bitbases(&v)) {
@@ -444,8 +386,8 @@ qsearch_1:
     sb->best_move_number = sb->moves;
     update_pv(sb);
     if (v >= sb->beta) {
-      fail_high_nodes++;
-      if (sb->moves == 1) fail_high_first++;
+      search_stats.fail_high_nodes++;
+      if (sb->moves == 1) search_stats.fail_high_first++;
       heuristic(sb->move, sb);
       hash_store(sb, sb->move, v, HASH_LOWER, 1);
       RETURN(v);

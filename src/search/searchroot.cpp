@@ -2,102 +2,96 @@
 // principal-variation window, the search lines, and the statistics printed
 // when the search ends.
 #include "kova.h"
+#include "smp/smp.h"
 
 ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
 int root_move_count = 0;
 int next_root_move = 0;
 MOVE ponder_move = 0;
-int root_pv_counter = 0;
 int current_depth = 0;
-VALUE best_score_by_depth[MAX_PLY + 1];
-int pv_changes_by_depth[MAX_PLY + 1];
 VALUE last_root_score = 0;
-int idle_time = 0;
-int use_book = 1;
+
+SEARCH_SETTINGS search_settings = search_settings_defaults();
+SEARCH_STATS search_stats = search_stats_defaults();
+
+SEARCH_STATS search_stats_defaults() {
+  SEARCH_STATS s;
+  memset(&s, 0, sizeof s);
+  s.nodes_until_check = search_settings.nodes_per_check;
+  for (int i = 0; i <= MAX_PLY; i++) s.best_score_by_depth[i] = NO_VALUE;
+  return s;
+}
+
+SEARCH_SETTINGS search_settings_defaults() {
+  SEARCH_SETTINGS s;
+  memset(&s, 0, sizeof s);
+  s.multi_pv = 1;
+  s.nodes_per_check = 10000;
+  return s;
+}
 
 enum { MAX_ITERATION_DEPTH = 4 * MAX_PLY };  // 128 plies in quarter plies
 
 void init_stats() {
-  search_stopped = 0;
-#ifndef KOVA_SINGLE
+  search_stats = search_stats_defaults();
   // The shared stop flag, the split and stop counts, the idle marks and
   // every process's counters.
   smp_reset_stats();
-#else
-  node_count = qnode_count = 0;
-#endif
-  nodes = q_nodes = 0;
-  idle_time = 0;
-  max_depth_reached = 0;
-  fail_high_nodes = fail_high_first = 0;
-  pv_nodes = pv_first = 0;
-  fail_low_nodes = 0;
-  hash_probes = hash_hits = hash_cutoffs = 0;
-  pawn_hash_probes = pawn_hash_hits = 0;
-  eval_hash_probes = eval_hash_hits = 0;
-  qsearch_hash_probes = qsearch_hash_hits = 0;
-  check_extensions_done = one_rep_extensions_done = 0;
-  threat_extensions_done = passed_pawn_extensions_done = 0;
-  nodes_until_check = nodes_per_check;
-  for (int i = 0; i <= MAX_PLY; i++) {
-    best_score_by_depth[i] = NO_VALUE;
-    pv_changes_by_depth[i] = 0;
-  }
-  root_pv_counter = 0;
   root_entry = board.game_entry;
 }
 
+void search_memory_clear() {
+  history_clear();
+  memset(board.threat_move, 0, sizeof board.threat_move);
+  memset(board.pv, 0, sizeof board.pv);
+  ponder_move = 0;
+  last_root_score = 0;
+  search_stats = search_stats_defaults();
+}
+
 void sum_stats() {
-#ifndef KOVA_SINGLE
-  smp_sum_stats(&nodes, &q_nodes, &idle_time);
-#else
-  nodes = node_count;
-  q_nodes = qnode_count;
-  idle_time = 0;
-#endif
+  smp_sum_stats(&search_stats.nodes, &search_stats.q_nodes, &search_stats.idle_time);
 }
 
 static float percent(uint64_t part, uint64_t whole) {
   return whole ? 100.0f * (float)part / (float)whole : 0.0f;
 }
 
-static void print_statistics() {
-  uint64_t n = nodes + q_nodes;
+void print_search_statistics() {
+  uint64_t n = search_stats.nodes + search_stats.q_nodes;
   int t = time_used();
   // A search that took no measurable time is counted as one millisecond.
   uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
-  print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", n, percent(q_nodes, n), t, (int)rate);
-  print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", fail_high_nodes, pv_nodes,
-        fail_low_nodes);
+  print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", n, percent(search_stats.q_nodes, n), t,
+        (int)rate);
+  print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", search_stats.fail_high_nodes,
+        search_stats.pv_nodes, search_stats.fail_low_nodes);
   print("        fh first=%3.1f%%        pv first=%.1f%%\n",
-        percent(fail_high_first, fail_high_nodes), percent(pv_first, pv_nodes));
-  print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", check_extensions_done,
-        one_rep_extensions_done, threat_extensions_done, passed_pawn_extensions_done);
+        percent(search_stats.fail_high_first, search_stats.fail_high_nodes),
+        percent(search_stats.pv_first, search_stats.pv_nodes));
+  print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n",
+        search_stats.check_extensions_done, search_stats.one_rep_extensions_done,
+        search_stats.threat_extensions_done, search_stats.passed_pawn_extensions_done);
   print(
       "hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% "
       "qsearch=%3.1f%%\n",
-      percent(hash_hits, hash_probes), percent(hash_cutoffs, hash_probes),
-      percent(hash_entries_full, 2 * hash_size), percent(pawn_hash_hits, pawn_hash_probes),
-      percent(eval_hash_hits, eval_hash_probes), percent(qsearch_hash_hits, qsearch_hash_probes));
-#ifndef KOVA_SINGLE
-  print("smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_data->split_count, smp_data->stop_count,
-        percent((uint64_t)smp_data->stop_count, (uint64_t)smp_data->split_count));
-  for (int j = 0; j < process_count; j++) {
-    const SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
-    print(j ? ", %L" : "%L", b->node_count + b->qnode_count);
-  }
-  print(") idle=%T (%.2f%%)\n", idle_time,
-        percent((uint64_t)(idle_time > 0 ? idle_time : 0), (uint64_t)t * (uint64_t)process_count));
-#endif
+      percent(search_stats.hash_hits, search_stats.hash_probes),
+      percent(search_stats.hash_cutoffs, search_stats.hash_probes),
+      percent(hash_entries_full, 2 * hash_size),
+      percent(search_stats.pawn_hash_hits, search_stats.pawn_hash_probes),
+      percent(search_stats.eval_hash_hits, search_stats.eval_hash_probes),
+      percent(search_stats.qsearch_hash_hits, search_stats.qsearch_hash_probes));
+  smp_print_statistics(t);
 }
 
-static void print_ics_line() {
-  uint64_t n = nodes + q_nodes;
+void print_ics_line() {
+  uint64_t n = search_stats.nodes + search_stats.q_nodes;
   int t = time_used();
   uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
   int iteration = current_depth / 4;
   print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration,
-        max_depth_reached, n, percent(q_nodes, n), t, (int)rate, (int)last_root_score, board.pv[0]);
+        search_stats.max_depth_reached, n, percent(search_stats.q_nodes, n), t, (int)rate,
+        (int)last_root_score, board.pv[0]);
   print("\n");
 }
 
@@ -107,9 +101,10 @@ static void print_ics_line() {
 // itself, so only when the game history has room for it.
 static void answer_with_a_move() {
   if (board.pv[0][0] || root_move_count == 0) return;
-  if (engine_state != ENGINE_THINKING && engine_state != ENGINE_INFINITE) return;
+  if (front_end.engine_state != ENGINE_THINKING && front_end.engine_state != ENGINE_INFINITE)
+    return;
   int room = board.game_entry < board.game_history + GAME_HISTORY_SIZE;
-  if (protocol != PROTOCOL_UCI && !(protocol == PROTOCOL_XBOARD && room)) return;
+  if (!search_reporter()->wants_a_move(room)) return;
   board.pv[0][0] = MOVE_BITS(root_move_list[0].move);
   board.pv[0][1] = 0;
 }
@@ -132,10 +127,10 @@ static MOVE predicted_reply() {
 
 void root_move_is_best(ROOT_MOVE *r, VALUE v, const MOVE *tail, int changes) {
   const int iteration = current_depth / 4;
-  root_pv_counter++;
-  r->pv_stamp = root_pv_counter;
-  pv_changes_by_depth[iteration] += changes;
-  best_score_by_depth[iteration] = v;
+  search_stats.root_pv_counter++;
+  r->pv_stamp = search_stats.root_pv_counter;
+  search_stats.pv_changes_by_depth[iteration] += changes;
+  search_stats.best_score_by_depth[iteration] = v;
   board.pv[0][0] = MOVE_BITS(r->move);
   copy_pv(&board.pv[0][1], tail);
   copy_pv(r->line, board.pv[0]);
@@ -151,23 +146,22 @@ VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
     search_call(root, 0, depth, 1, (VALUE)-beta, (VALUE)-alpha, board.move_stack, NODE_PV,
                 SEARCH_RETURN);
     VALUE v = (VALUE)-search(root + 1);
-#ifndef KOVA_SINGLE
     // A worker died during this move's search: search it again with the
     // processes that remain.
     if (smp_root_move_lost()) continue;
-#endif
     return v;
   }
 }
 
 void search_root() {
   init_stats();
-  if (engine_state != ENGINE_PONDERING) ponder_move = 0;
+  if (front_end.engine_state != ENGINE_PONDERING) ponder_move = 0;
 
   // A book move is left as the first move of ply 0's line and ends the
   // search at once; analysis and pondering always search.
-  if (use_book && !search_move_count && engine_state != ENGINE_ANALYZING &&
-      engine_state != ENGINE_PONDERING && engine_state != ENGINE_INFINITE && book_probe())
+  if (front_end.use_book && !search_settings.search_move_count &&
+      front_end.engine_state != ENGINE_ANALYZING && front_end.engine_state != ENGINE_PONDERING &&
+      front_end.engine_state != ENGINE_INFINITE && book_probe())
     return;
   // Below full strength: the lines the level chooses among.
   level_begin_search();
@@ -182,12 +176,9 @@ void search_root() {
   prepare_root_moves();
   start_time();
   set_time_limit();
-#ifndef KOVA_SINGLE
-  start_child_processors();
-#endif
+  smp_search_begin();
 
-  if (post && protocol != PROTOCOL_UCI)
-    print_console("Depth          Time     Score   PV (nodes)\n");
+  search_reporter()->search_begins();
 
   // The end-of-iteration line last due, and whether the output limit held
   // it back.
@@ -203,16 +194,14 @@ void search_root() {
     // Several best lines: an iteration of their own (multipv.cpp).
     if (multipv_count() > 1) best = multipv_iteration(iteration);
     while (multipv_count() <= 1 && next_root_move < root_move_count) {
-#ifndef KOVA_SINGLE
       // With the best score set, the other moves are shared among the
       // processes (smproot.cpp).
       if (best != NO_VALUE && root_split_wanted()) {
         best = root_split_search(best);
         break;
       }
-#endif
       r = select_root_move();
-      uint64_t before = nodes + q_nodes;
+      uint64_t before = search_stats.nodes + search_stats.q_nodes;
       // With the game history full the move cannot be made: skip it rather
       // than search the root position as if it had been.
       if (!make_move(r->move)) continue;
@@ -231,7 +220,7 @@ void search_root() {
       if (stop_search()) break;
       sum_stats();
       r->score = v;
-      r->subtree_nodes = nodes + q_nodes - before;
+      r->subtree_nodes = search_stats.nodes + search_stats.q_nodes - before;
       if (v > best) {
         best = v;
         root_move_is_best(r, v, board.pv[1], 1);
@@ -245,41 +234,35 @@ void search_root() {
     final_line_depth = current_depth;
     if (stop_search()) break;
     // EPD test runs end the search once the answer has held three times.
-    if (engine_state == ENGINE_TESTING && check_solutions(board.pv[0][0], current_depth)) break;
+    if (front_end.engine_state == ENGINE_TESTING && check_solutions(board.pv[0][0], current_depth))
+      break;
     if (level_last_iteration(current_depth)) break;
   }
 
   // An infinite search reports nothing until it is told to stop; a finished
   // one waits for its stop command without spinning the processor flat out.
-  while (engine_state == ENGINE_INFINITE && !stop_search()) sleep_ms(1);
+  while (front_end.engine_state == ENGINE_INFINITE && !stop_search()) sleep_ms(1);
 
   // A UCI interface always gets the score of the move it is about to
   // receive, however small the search.
-  if (protocol == PROTOCOL_UCI && post && !final_line_shown && board.pv[0][0] &&
-      !(multipv_count() > 1 && multipv_report(final_line_depth, 1)))
-    print_search_line(1, board.pv[0], final_line_depth, final_line_score);
+  if (!final_line_shown && board.pv[0][0])
+    search_reporter()->last_line(final_line_depth, final_line_score);
 
   // The score of the iteration in progress, else of the one before it; an
   // iteration loop that ran to its end leaves its last score.
   if (current_depth > MAX_ITERATION_DEPTH) current_depth = MAX_ITERATION_DEPTH;
   int iteration = current_depth / 4;
-  last_root_score = best_score_by_depth[iteration];
-  if (last_root_score == NO_VALUE) last_root_score = best_score_by_depth[iteration - 1];
+  last_root_score = search_stats.best_score_by_depth[iteration];
+  if (last_root_score == NO_VALUE)
+    last_root_score = search_stats.best_score_by_depth[iteration - 1];
 
-#ifndef KOVA_SINGLE
-  stop_child_processors();
-#endif
+  smp_search_end();
   sum_stats();
 
-  if (protocol != PROTOCOL_XBOARD && protocol != PROTOCOL_UCI && post) {
-    console_block_begin();  // xboard's analysis mode keeps them in the log
-    print_statistics();
-    console_block_end();
-  } else if (ics_mode)
-    print_ics_line();
+  search_reporter()->statistics();
 
   answer_with_a_move();
-  if (engine_state == ENGINE_THINKING) ponder_move = predicted_reply();
+  if (front_end.engine_state == ENGINE_THINKING) ponder_move = predicted_reply();
   level_end_search();
   search_age = (search_age + 1) & 255;
 }

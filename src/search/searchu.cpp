@@ -4,20 +4,7 @@
 
 #include "kova.h"
 
-uint64_t fail_high_nodes = 0;
-uint64_t fail_high_first = 0;
-uint64_t pv_nodes = 0;
-uint64_t pv_first = 0;
-uint64_t fail_low_nodes = 0;
-int max_depth_reached = 0;
-uint64_t nodes = 0;
-uint64_t q_nodes = 0;
-uint64_t node_count = 0;
-uint64_t qnode_count = 0;
 uint32_t sb_id = 0;
-int nodes_until_check = 0;
-int nodes_per_check = 10000;
-unsigned search_setup_generation = 0;  // frame transitions between two polls
 GAME_ENTRY *root_entry = nullptr;
 
 // Fills the frame above `frame` as a new node and sets `frame` to resume at

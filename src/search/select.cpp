@@ -270,7 +270,7 @@ ROOT_MOVE *select_root_move() {
   for (int i = next_root_move + 1; i < root_move_count; i++) {
     const ROOT_MOVE &e = root_move_list[i], &c = root_move_list[candidate];
     if (e.pv_stamp > c.pv_stamp ||
-        (e.subtree_nodes > c.subtree_nodes && c.pv_stamp != root_pv_counter))
+        (e.subtree_nodes > c.subtree_nodes && c.pv_stamp != search_stats.root_pv_counter))
       candidate = i;
   }
   if (candidate != next_root_move) {

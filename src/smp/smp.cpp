@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "kova.h"
+#include "smp.h"
 #include "smplock.h"
 
 int process_count = 1;
@@ -23,7 +24,34 @@ int process_count = 1;
 // replaced.
 static void *region_base = nullptr;
 static size_t region_bytes = 0;
-static unsigned workers_generation = 0;
+
+// The search tables as they were when the workers were forked: each worker
+// has its own copies of the private ones and shares the main table it was
+// created with. A table resized since then is not theirs.
+struct TABLE_SET {
+  const void *tables[4];
+  uint64_t sizes[4];
+};
+static TABLE_SET workers_tables;
+
+static TABLE_SET current_tables() {
+  TABLE_SET t;
+  memset(&t, 0, sizeof t);
+  t.tables[0] = hash_table;
+  t.tables[1] = qsearch_hash_table;
+  t.tables[2] = eval_hash_table;
+  t.tables[3] = pawn_hash_table;
+  t.sizes[0] = hash_size;
+  t.sizes[1] = qsearch_hash_size;
+  t.sizes[2] = eval_hash_size;
+  t.sizes[3] = pawn_hash_size;
+  return t;
+}
+
+static int tables_changed() {
+  TABLE_SET now = current_tables();
+  return memcmp(&now, &workers_tables, sizeof now) != 0;
+}
 
 // Creates n - 1 workers afresh (quietly, or naming the ones it ends).
 static void create_workers(int n, int report);
@@ -69,6 +97,16 @@ void *shared_alloc(uint64_t bytes) {
     exit(1);
   }
   return p;
+}
+
+HASH_ENTRY *smp_shared_table_replace(HASH_ENTRY *old, uint64_t old_bytes, uint64_t bytes) {
+  if (!old) return (HASH_ENTRY *)shared_alloc(bytes);  // ends the program on failure
+  void *table = bytes <= SIZE_MAX ? mmap(nullptr, (size_t)bytes, PROT_READ | PROT_WRITE,
+                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0)
+                                  : MAP_FAILED;
+  if (table == MAP_FAILED) return nullptr;
+  munmap(old, (size_t)old_bytes);
+  return (HASH_ENTRY *)table;
 }
 
 // ---------------------------------------------------------------------------
@@ -142,7 +180,7 @@ int smp_check_workers() {
       mark_dead(j);
       died = 1;
     }
-  if (died && engine_state != ENGINE_IDLE) root_move_lost = 1;
+  if (died && front_end.engine_state != ENGINE_IDLE) root_move_lost = 1;
   return died || root_move_lost;
 }
 
@@ -431,12 +469,25 @@ static void reset_shared_state() {
   smp_clear_split_stack();
 }
 
+// The settings and the evaluation parameters of this search, for the
+// workers to take over as they start on its root.
+static void publish_search_setup() {
+  smp_data->settings = search_settings;
+  eval_params_save(smp_data->eval_image);
+}
+
+void smp_adopt_search_setup() {
+  search_settings = smp_data->settings;
+  // Scores cached under other parameters are wrong under these.
+  if (eval_params_load(smp_data->eval_image)) eval_caches_clear();
+}
+
 void start_child_processors() {
   if (!smp_block) return;
-  // Workers copy the evaluation parameters and the tables when they are
-  // created; after a change they would search with the old ones.
-  if (workers_generation != search_setup_generation && process_count > 1)
-    create_workers(process_count, 0);
+  // Workers share the main table and copy the others when they are
+  // created: after a resize they are created afresh with the new tables.
+  if (process_count > 1 && tables_changed()) create_workers(process_count, 0);
+  publish_search_setup();
   smp_copy_root(&smp_data->root_image, &board);
   for (int i = 0; i < MAX_SPLIT_POINTS; i++) smp_copy_root(&split_point[i].image, &board);
   if (process_count < 2) return;
@@ -593,7 +644,7 @@ static void create_workers(int n, int report) {
   region_bytes = blocks + splits + trees + data;
   char *region = (char *)shared_alloc(region_bytes);
   region_base = region;
-  workers_generation = search_setup_generation;
+  workers_tables = current_tables();
   smp_block = (SMP_BLOCK *)region;
   split_point = (SPLIT_POINT *)(region + blocks);
   tree_block = (TREE_BLOCK *)(region + blocks + splits);
@@ -639,4 +690,33 @@ void cmd_mp() {
     return;
   }
   initialize_smp(n);
+}
+
+SEARCH_BLOCK *smp_parallel_state(SEARCH_BLOCK *sb) {
+  switch (sb->state) {
+    case SEARCH_WAIT:
+      return search_wait(sb);
+    case SEARCH_ROOT_RETURN:
+      return search_root_return(sb);
+    case SEARCH_CHILD_RETURN:
+      return search_child_return(sb);
+    default:
+      return search_park(sb);
+  }
+}
+
+static float percent(uint64_t part, uint64_t whole) {
+  return whole ? 100.0f * (float)part / (float)whole : 0.0f;
+}
+
+void smp_print_statistics(int t) {
+  print("smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_data->split_count, smp_data->stop_count,
+        percent((uint64_t)smp_data->stop_count, (uint64_t)smp_data->split_count));
+  for (int j = 0; j < process_count; j++) {
+    const SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
+    print(j ? ", %L" : "%L", b->node_count + b->qnode_count);
+  }
+  int idle = search_stats.idle_time;
+  print(") idle=%T (%.2f%%)\n", idle,
+        percent((uint64_t)(idle > 0 ? idle : 0), (uint64_t)t * (uint64_t)process_count));
 }

@@ -723,6 +723,7 @@ SEARCH_BLOCK *search_park(SEARCH_BLOCK *top) {
     smp_copy_root(&board, &smp_data->root_image);
     root_entry = board.game_entry;
     search_age = smp_self->request_value & 255;
+    smp_adopt_search_setup();
     smp_clear_split_stack();
     discard_snapshots();
     top->state = SEARCH_WAIT;

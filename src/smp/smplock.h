@@ -17,3 +17,6 @@ void smp_wait_check(unsigned *spins);
 void smp_check_master();
 void smp_answer(int value);
 void smp_refuse_split_request();
+// A worker starting on a search's root takes over the settings and the
+// evaluation parameters the master published for it.
+void smp_adopt_search_setup();

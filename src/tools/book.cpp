@@ -251,19 +251,14 @@ int book_probe() {
   generate_root_moves();
 
   int sum = walk_book_moves(kept, kept_count, [](MOVE m, const BOOK_ENTRY *e, int t, int before) {
-    if (protocol == PROTOCOL_XBOARD) {
-      print(before > 0 ? " " : "0 0 0 0 (");
-      print("%M=%i", m, t);
-    } else {
-      // A UCI interface reads only its own lines: the list is an info string.
-      print(protocol == PROTOCOL_UCI ? "info string %M: games=%i winp=%.1f%%\n"
-                                     : "%M: games=%i winp=%.1f%%\n",
-            m, t, (e->draws + 2.0 * e->wins) * 100.0 / t * 0.5);
-    }
+    char detail[64];
+    sprint(detail, sizeof detail, "games=%i winp=%.1f%%", t,
+           (e->draws + 2.0 * e->wins) * 100.0 / t * 0.5);
+    search_reporter()->book_move(before == 0, m, t, detail);
     return 0;
   });
   if (sum == 0) return 0;
-  if (protocol == PROTOCOL_XBOARD) print(")\n");
+  search_reporter()->book_moves_end();
 
   int64_t r = (int64_t)((uint32_t)random_hashkey() % (uint32_t)sum);
   MOVE chosen = 0;

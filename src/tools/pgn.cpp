@@ -7,15 +7,15 @@
 
 #include "kova.h"
 
-FILE *pgn_file = nullptr;
+static FILE *pgn_file = nullptr;
 PGN_DATABASE pgn_database = {0, nullptr};
 PGN_GAME pgn_game;
 // The key of the position the last loaded game started from: a save writes
 // that game's FEN tag only while the game on the board still starts there.
 static HASHKEY pgn_start_key = 0;
 
-const char *pgn_tag_name[PGN_TAG_COUNT] = {"Event", "Site",   "Date", "Round",  "White",
-                                           "Black", "Result", "FEN",  "Variant"};
+static const char *pgn_tag_name[PGN_TAG_COUNT] = {"Event", "Site",   "Date", "Round",  "White",
+                                                  "Black", "Result", "FEN",  "Variant"};
 
 // What a piece of a file is to the game boundaries.
 enum { PGN_SKIP, PGN_TAG, PGN_MOVES };
@@ -255,9 +255,9 @@ int pgn_load(int number, PGN_CALLBACK callback, void *data) {
   const PGN_GAME *entry = &pgn_database.games[number - 1];
   memcpy(pgn_game.tag, entry->tag, sizeof pgn_game.tag);
   // The game's variant decides how its FEN and castles read.
-  chess960 = is_chess960_tag(pgn_game.tag[PGN_VARIANT]);
+  front_end.chess960 = is_chess960_tag(pgn_game.tag[PGN_VARIANT]);
   initialize_board(pgn_game.tag[PGN_FEN][0] ? pgn_game.tag[PGN_FEN] : nullptr);
-  kova_side = EMPTY;
+  front_end.kova_side = EMPTY;
   pgn_start_key = board.hashkey;
 
   if (file_seek(pgn_file, entry->offset) != 0) return 0;
@@ -354,7 +354,8 @@ void pgn_save(const char *path) {
   for (int i = 0; i < PGN_FEN; i++)
     fprintf(file, "[%s \"%s\"]\n", pgn_tag_name[i], pgn_game.tag[i]);
   // A Chess960 game names its variant and always gives its start position.
-  if (chess960 || board.castle960) fprintf(file, "[Variant \"chess960\"]\n[SetUp \"1\"]\n");
+  if (front_end.chess960 || board.castle960)
+    fprintf(file, "[Variant \"chess960\"]\n[SetUp \"1\"]\n");
 
   int count = (int)(board.game_entry - board.game_history);
   while (board.game_entry > board.game_history) unmake_move();
@@ -364,7 +365,7 @@ void pgn_save(const char *path) {
   char fen[128] = "";
   if (pgn_game.tag[PGN_FEN][0] && board.hashkey == pgn_start_key)
     snprintf(fen, sizeof fen, "%s", pgn_game.tag[PGN_FEN]);
-  else if (!is_standard_start() || chess960 || board.castle960)
+  else if (!is_standard_start() || front_end.chess960 || board.castle960)
     board_fen(fen, sizeof fen);
   if (fen[0]) fprintf(file, "[FEN \"%s\"]\n", fen);
   fprintf(file, "\n");

@@ -17,7 +17,7 @@
 // square, kind = 2 x piece type + 1 for White, piece types from pawn to
 // king), then four castling rights (White short, White long, Black short,
 // Black long), eight en-passant files and White to move.
-const HASHKEY polyglot_random[POLYGLOT_RANDOM_COUNT] = {
+static const HASHKEY polyglot_random[POLYGLOT_RANDOM_COUNT] = {
     0x9D39247E33776D41ULL, 0x2AF7398005AAA5C7ULL, 0x44DB015024623547ULL, 0x9C15F73E62A76AE2ULL,
     0x75834465489C0C89ULL, 0x3290AC3A203001BFULL, 0x0FBBAD1F61042279ULL, 0xE83A908FF2FB60CAULL,
     0x0D7E765D58755C10ULL, 0x1A083822CEAFE02DULL, 0x9605D5F0E25EC3B0ULL, 0xD021FF5CD13A2ED5ULL,
@@ -421,17 +421,11 @@ int polyglot_probe() {
   for (int i = 0; i < n; i++) sum += moves[i].weight;
   for (int i = 0; i < n; i++) {
     double share = sum ? moves[i].weight * 100.0 / sum : 0;
-    if (protocol == PROTOCOL_XBOARD) {
-      print(i > 0 ? " " : "0 0 0 0 (");
-      print("%M=%i", moves[i].move, moves[i].weight);
-    } else {
-      // A UCI interface reads only its own lines: the list is an info string.
-      print(protocol == PROTOCOL_UCI ? "info string %M: weight=%i (%.1f%%)\n"
-                                     : "%M: weight=%i (%.1f%%)\n",
-            moves[i].move, moves[i].weight, share);
-    }
+    char detail[64];
+    sprint(detail, sizeof detail, "weight=%i (%.1f%%)", moves[i].weight, share);
+    search_reporter()->book_move(i == 0, moves[i].move, moves[i].weight, detail);
   }
-  if (n > 0 && protocol == PROTOCOL_XBOARD) print(")\n");
+  if (n > 0) search_reporter()->book_moves_end();
   if (sum == 0) return 0;
   uint64_t r = random_hashkey() % sum;
   for (int i = 0; i < n; i++) {

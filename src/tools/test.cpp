@@ -4,14 +4,7 @@
 // and its colour-mirrored copy; and the board flip it uses.
 #include "kova.h"
 
-int test_type = 0;
-// The record's moves, and what the search of it has shown so far: whether
-// its best move is correct, for how many iterations in a row, and when it
-// was found.
-MOVE solution_list[SOLUTION_LIST_SIZE];
-int solution_count = 0;
-int correct = 0, correct_length = 0;
-int solution_time = 0, solution_depth = 0;
+EPD_TEST epd_test;
 
 void flip_board() {
   board.side_tm = board.side_ntm;
@@ -69,11 +62,11 @@ static void bad_record(int number, const char *line) {
 // Reads the solutions of the first "bm" or "am" operation of the record in
 // cmd_input: the words after it up to the one that ends with ';'.
 static void parse_solutions(int number) {
-  solution_count = 0;
+  epd_test.solution_count = 0;
   for (int i = 0; i < cmd_input.arg_count; i++) {
     const char *op = cmd_input.arg[i];
     if (strcmp(op, "bm") && strcmp(op, "am")) continue;
-    test_type = op[0] == 'a';
+    epd_test.test_type = op[0] == 'a';
     for (int j = i + 1; j < cmd_input.arg_count; j++) {
       char word[64];
       snprintf(word, sizeof word, "%s", cmd_input.arg[j]);
@@ -85,8 +78,8 @@ static void parse_solutions(int number) {
         MOVE m = input_move(text, INPUT_MOVE_RETURN);
         if (!m)
           print("Illegal solution at position %i: %s\n", number, word);
-        else if (solution_count < SOLUTION_LIST_SIZE)
-          solution_list[solution_count++] = MOVE_BITS(m);
+        else if (epd_test.solution_count < SOLUTION_LIST_SIZE)
+          epd_test.solution_list[epd_test.solution_count++] = MOVE_BITS(m);
       }
       if (end) break;
     }
@@ -97,18 +90,18 @@ static void parse_solutions(int number) {
 }
 
 int check_solutions(MOVE move, int depth) {
-  if (correct) correct_length++;
+  if (epd_test.correct) epd_test.correct_length++;
   int listed = 0;
-  for (int i = 0; i < solution_count; i++)
-    if (solution_list[i] == MOVE_BITS(move)) listed = 1;
-  correct = test_type ? !listed : listed;
-  solution_depth = depth;
-  solution_time = time_used();
-  if (!correct) {
-    correct_length = 0;
+  for (int i = 0; i < epd_test.solution_count; i++)
+    if (epd_test.solution_list[i] == MOVE_BITS(move)) listed = 1;
+  epd_test.correct = epd_test.test_type ? !listed : listed;
+  epd_test.solution_depth = depth;
+  epd_test.solution_time = time_used();
+  if (!epd_test.correct) {
+    epd_test.correct_length = 0;
     return 0;
   }
-  return correct_length > 1;
+  return epd_test.correct_length > 1;
 }
 
 // The records of a test file, read a line at a time.
@@ -129,8 +122,8 @@ static int open_test_file(EPD_READER *r, const char *path) {
   }
   r->id[0] = 0;
   r->lines = 0;
-  input_buffer[0] = 0;
-  engine_state = ENGINE_TESTING;
+  front_end.input_buffer[0] = 0;
+  front_end.engine_state = ENGINE_TESTING;
   return 1;
 }
 
@@ -165,23 +158,23 @@ void test_epd(const char *path) {
     search_age = age;
     generate_root_moves();
     parse_solutions(r.lines);
-    if (solution_count == 0) {
+    if (epd_test.solution_count == 0) {
       print("No solutions given at position %i\n", r.lines);
       break;
     }
     print("-------------------------------------------\n");
-    print("id=%s %s=", r.id, test_type ? "am" : "bm");
-    for (int i = 0; i < solution_count; i++) print("%M ", solution_list[i]);
+    print("id=%s %s=", r.id, epd_test.test_type ? "am" : "bm");
+    for (int i = 0; i < epd_test.solution_count; i++) print("%M ", epd_test.solution_list[i]);
     print("fen=%s\n", r.fen);
-    correct = correct_length = 0;
-    solution_depth = solution_time = 0;
+    epd_test.correct = epd_test.correct_length = 0;
+    epd_test.solution_depth = epd_test.solution_time = 0;
     search_root();
     // A line typed during the run ends it.
-    if (input_buffer[0]) break;
-    solved += correct != 0;
-    depth_sum += solution_depth;
-    time_sum += solution_time;
-    squares_sum += (int64_t)(solution_time / 100) * (solution_time / 100);
+    if (front_end.input_buffer[0]) break;
+    solved += epd_test.correct != 0;
+    depth_sum += epd_test.solution_depth;
+    time_sum += epd_test.solution_time;
+    squares_sum += (int64_t)(epd_test.solution_time / 100) * (epd_test.solution_time / 100);
   }
   // An empty file has no averages: they are shown as 0.
   const int lines = r.lines;
@@ -190,7 +183,7 @@ void test_epd(const char *path) {
   if (refused) print("errors=%i (positions refused, not searched)\n", refused);
   print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * f_lines * 0.25,
         (int)(lines ? time_sum / lines : 0), squares_sum * 10000 * f_lines * 0.001);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   fclose(r.f);
 }
 
@@ -213,5 +206,5 @@ void test_eval(const char *path) {
   }
   print("score=%i/%i %.1f%%\n", successes, r.lines, r.lines ? successes * 100.0 / r.lines : 0.0);
   fclose(r.f);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
 }

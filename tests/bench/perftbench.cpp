@@ -7,10 +7,7 @@
 
 #include "kova.h"
 
-// The front end's globals that the library expects from the program.
-char input_buffer[1024];
-int source = 0;
-int ping = 0;
+// The front end's prompt, which the library expects from the program.
 void prompt() {}
 
 namespace {

@@ -2,7 +2,9 @@
 // in both programs: sort, hash, hashprobe, verify and new.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -44,6 +46,49 @@ TEST_P(SearchCommands, VerifyIsSilentOnConsistentPositions) {
   // "new" went back to the start position: White to move (arrow at the bottom).
   EXPECT_NE(r.out.find("1 | R N B Q K B N R |\n  +-----------------+ <-\n"), std::string::npos)
       << r.out;
+}
+
+// The node count of each search's statistics line.
+std::vector<long long> searched_nodes(const std::string &out) {
+  std::vector<long long> counts;
+  std::regex line(R"(search: nodes=(\d+) )");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    counts.push_back(std::stoll((*it)[1]));
+  return counts;
+}
+
+// After "new" and "setboard" a fixed-depth search counts the same nodes
+// whatever the session searched before: nothing an earlier search learnt
+// (the ordering tables, the null-move threats of each ply) steers it. The
+// multi-process program searches with one process, node for node as the
+// single-process one.
+TEST_P(SearchCommands, NewAndSetboardForgetTheSearchesBefore) {
+  const char *earlier[] = {
+      nullptr,
+      "new",
+      "setboard r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq -",
+      "setboard 4q1kr/p6p/1prQPppB/4n3/4P3/2P5/PP2B2P/R5K1 w - -",
+  };
+  std::vector<long long> counts;
+  for (const char *position : earlier) {
+    std::vector<InputStep> steps = {{"easy", 0}, {"sd 10", 0}};
+    if (std::string(GetParam()) == KOVA_BIN) steps.insert(steps.begin(), {"mp 1", 0});
+    if (position) {
+      steps.push_back({position, 0});
+      steps.push_back({"go", 0});
+      steps.push_back({"new", 0, "search: nodes="});
+    } else {
+      steps.push_back({"new", 0});
+    }
+    steps.push_back({"setboard rnbqk2r/pp2ppbp/3p1np1/8/3NP3/2N5/PPP1BPPP/R1BQK2R w KQkq -", 0});
+    steps.push_back({"go", 0});
+    steps.push_back({"exit", 0, "search: nodes="});
+    RunResult r = run(steps);
+    std::vector<long long> found = searched_nodes(r.out);
+    ASSERT_EQ(found.size(), position ? 2u : 1u) << r.out;
+    counts.push_back(found.back());
+  }
+  for (size_t i = 1; i < counts.size(); i++) EXPECT_EQ(counts[i], counts[0]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, SearchCommands, KOVA_PROGRAMS, program_label);

@@ -117,10 +117,11 @@ TEST_F(Smp, ThreeWorkersAtStartAndMpChangesTheirNumber) {
   EXPECT_TRUE(all_ended(again));
 }
 
-TEST_F(Smp, WorkersAreCreatedAfreshAfterTheEvaluationOrATableChanges) {
-  // Workers copy the parameters and tables when they are forked; a search
-  // after a change runs on workers made afresh, and a search without one
-  // keeps them. The restart is quiet.
+TEST_F(Smp, WorkersAreCreatedAfreshAfterATableChanges) {
+  // Workers share the main table and copy the others when they are forked;
+  // a search after a table was resized runs on workers made afresh. The
+  // parameters reach them at every search start, so a search after an
+  // evalparam keeps them. The restart is quiet.
   RunResult r = run({{"easy", 0},
                      {"sd 3", 0},
                      {list_workers("start"), 0},
@@ -138,14 +139,54 @@ TEST_F(Smp, WorkersAreCreatedAfreshAfterTheEvaluationOrATableChanges) {
                    eval = pids_tagged(r.out, "evalparam"), hash = pids_tagged(r.out, "hash");
   ASSERT_EQ(start.size(), 3u) << r.out;
   EXPECT_EQ(same, start) << r.out;
-  ASSERT_EQ(eval.size(), 3u) << r.out;
+  EXPECT_EQ(eval, start) << r.out;
   ASSERT_EQ(hash.size(), 3u) << r.out;
-  for (int pid : eval) EXPECT_EQ(std::count(start.begin(), start.end(), pid), 0) << r.out;
-  for (int pid : hash) EXPECT_EQ(std::count(eval.begin(), eval.end(), pid), 0) << r.out;
+  for (int pid : hash) EXPECT_EQ(std::count(start.begin(), start.end(), pid), 0) << r.out;
   EXPECT_EQ(occurrences(r.out, "Killing process"), 0) << r.out;
   EXPECT_TRUE(all_ended(start));
-  EXPECT_TRUE(all_ended(eval));
   EXPECT_TRUE(all_ended(hash));
+}
+
+// The last line of depth 9 of a console search: its score and first move.
+struct DepthNine {
+  std::string score, move;
+};
+DepthNine depth_nine(const std::string &out) {
+  DepthNine last;
+  std::regex line(R"(\[ 9/\d+\] +[0-9.]+ +([-+][0-9.]+) +([a-h][1-8][a-h][1-8]))");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    last = {(*it)[1].str(), (*it)[2].str()};
+  return last;
+}
+
+// A parameter changed after the workers were forked reaches them at the
+// next search start. White's knights are made nearly worthless: four
+// processes must find the same move and score as one. Workers searching
+// with the old value would rate White's lines a few pawns higher and hand
+// back their moves as the best.
+TEST_F(Smp, FourProcessesSearchWithAParameterChangedBetweenSearches) {
+  std::string knights = "evalparam 1@64";
+  for (int s = 0; s < 64; s++) knights += " -330";
+  auto search = [&](const char *processes, bool changed) {
+    TempDir fresh;
+    std::vector<InputStep> steps = {{processes, 0}, {"notation coord", 0},
+                                    {"easy", 0},    {"sd 3", 0},
+                                    {"go", 0},      {"sd 9", 0, "(kova)1... "}};
+    if (changed) steps.push_back({knights, 0});
+    for (const char *line :
+         {"new", "setboard r1bqk2r/pppppppp/8/2b5/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -", "go"})
+      steps.push_back({line, 0});
+    steps.push_back({"exit", 0, "search: nodes="});
+    RunResult r = run_program(KOVA_BIN, fresh, steps, RUN_TIMEOUT_MS);
+    DepthNine result = depth_nine(r.out);
+    EXPECT_NE(result.move, "") << r.out;
+    return result;
+  };
+  DepthNine before = search("mp 1", false), one = search("mp 1", true), four = search("mp 4", true);
+  // The change decides the score.
+  EXPECT_LT(std::stod(one.score), std::stod(before.score) - 2.0);
+  EXPECT_EQ(four.move, one.move);
+  EXPECT_NEAR(std::stod(four.score), std::stod(one.score), 0.25);
 }
 
 TEST_F(Smp, FourProcessesFindTheTacticalAnswers) {

@@ -89,13 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   initialize_board(nullptr);
   for (int xboard = 0; xboard < 2; xboard++) {
-    protocol = xboard ? PROTOCOL_XBOARD : PROTOCOL_CONSOLE;
+    front_end.protocol = xboard ? PROTOCOL_XBOARD : PROTOCOL_CONSOLE;
     initialize_board(nullptr);
     probe(bytes, 0);
     make_move(MAKE_MOVE(12, 28, 0));  // e2e4
     probe(bytes, 1);
   }
-  protocol = PROTOCOL_CONSOLE;
+  front_end.protocol = PROTOCOL_CONSOLE;
   initialize_board(nullptr);
   return 0;
 }

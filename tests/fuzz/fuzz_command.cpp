@@ -71,27 +71,29 @@ void replace_exit_handlers() {
 }
 
 void reset_engine() {
-  protocol = FUZZ_PROTOCOL;
+  front_end.protocol = FUZZ_PROTOCOL;
   initialize_cmds();
-  engine_state = ENGINE_IDLE;
-  input_buffer[0] = 0;
-  ping = 0;
-  post = 1;
-  hard = 1;
-  notation = NOTATION_SAN;
-  chess960 = 0;
-  max_depth = max_nodes = 0;
+  front_end.engine_state = ENGINE_IDLE;
+  front_end.input_buffer[0] = 0;
+  front_end.ping = 0;
+  front_end.post = 1;
+  front_end.hard = 1;
+  front_end.notation = NOTATION_SAN;
+  front_end.chess960 = 0;
+  search_settings.max_depth = search_settings.max_nodes = 0;
   set_time_control(0, 300000, 0);
   initialize_board(nullptr);
-  if (FUZZ_PROTOCOL == PROTOCOL_UCI) kova_side = EMPTY;
-  nodes_per_check = 50;
+  if (FUZZ_PROTOCOL == PROTOCOL_UCI) front_end.kova_side = EMPTY;
+  search_settings.nodes_per_check = 50;
 }
 
 // Searches of the engine's own move stop at the node limit.
 void bound_search() {
-  if (!max_nodes || max_nodes > NODE_LIMIT) max_nodes = NODE_LIMIT;
-  if (!max_depth || max_depth > 4 * 4) max_depth = 4 * 4;
-  nodes_per_check = 50;
+  if (!search_settings.max_nodes || search_settings.max_nodes > NODE_LIMIT)
+    search_settings.max_nodes = NODE_LIMIT;
+  if (!search_settings.max_depth || search_settings.max_depth > 4 * 4)
+    search_settings.max_depth = 4 * 4;
+  search_settings.nodes_per_check = 50;
 }
 
 // The fuzz lines are still waiting (more than the stop lines).
@@ -102,7 +104,7 @@ bool lines_waiting() { return fuzz_pending_input() > (int)STOP_LINES.size(); }
 int fuzz_gate(int step) {
   // A search of the engine's own move ends at its bounds; only the input
   // ends the others (analysis, infinite, pondering), and a read needs a line.
-  bool own_move = step == LOOP_SEARCH && engine_state == ENGINE_THINKING;
+  bool own_move = step == LOOP_SEARCH && front_end.engine_state == ENGINE_THINKING;
   if (!own_move && !lines_waiting()) return 0;
   if (step != LOOP_READ) bound_search();
   return 1;

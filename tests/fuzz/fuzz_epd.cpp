@@ -10,13 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   test_eval(path);
   fuzz_check_board("after the symmetry test");
 #ifdef KOVA_FUZZ_EPD_RUNNER
-  max_nodes = 300;
-  max_depth = 4 * 4;
-  nodes_per_check = 50;
+  search_settings.max_nodes = 300;
+  search_settings.max_depth = 4 * 4;
+  search_settings.nodes_per_check = 50;
   set_time_control(0, 0, 0);
   test_epd(path);
   fuzz_check_board("after the test suite");
-  max_nodes = max_depth = 0;
+  search_settings.max_nodes = search_settings.max_depth = 0;
 #endif
   initialize_board(nullptr);
   return 0;

@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = 0; i < size; i++)
     if (data[i]) fen += (char)data[i];
   for (int mode = 0; mode <= 1; mode++) {
-    chess960 = mode;
+    front_end.chess960 = mode;
     set_up_and_play(fen);
   }
-  chess960 = 0;
+  front_end.chess960 = 0;
   return 0;
 }

@@ -27,29 +27,14 @@ void kova_test_init() {
 
 void kova_test_reset() {
   output_stream = quiet_output;
-  protocol = PROTOCOL_CONSOLE;
+  front_end = front_end_defaults();
+  search_settings = search_settings_defaults();
   initialize_cmds();
-  notation = NOTATION_SAN;
-  engine_state = ENGINE_IDLE;
-  source = 0;
-  ping = 0;
-  input_buffer[0] = 0;
-  post = 1;
-  hard = 1;
-  use_book = 1;
-  output_limit = 10000;
-  max_depth = max_nodes = 0;
-  level_elo = 0;
-  multi_pv = 1;
-  set_time_control(0, 300000, 0);
-  nodes_per_check = 10000;
-  chess960 = 0;
+  game_clock = game_clock_defaults();
   initialize_board(nullptr);
   // The tables as a fresh process has them: empty.
   hash_clear();
-  history_clear();
-  if (eval_hash_table) memset(eval_hash_table, 0, eval_hash_size * sizeof(EVAL_HASH_ENTRY));
-  if (pawn_hash_table) memset(pawn_hash_table, 0, pawn_hash_size * sizeof(PAWN_ENTRY));
+  eval_caches_clear();
 }
 
 namespace {

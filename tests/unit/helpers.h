@@ -27,10 +27,10 @@ inline std::string write_file(const std::string &name, const std::string &text) 
 inline MOVE coord_move(const char *text) {
   char buffer[16];
   snprintf(buffer, sizeof buffer, "%s", text);
-  int saved = notation;
-  notation = NOTATION_COORDINATE;
+  int saved = front_end.notation;
+  front_end.notation = NOTATION_COORDINATE;
   MOVE m = input_move(buffer, INPUT_MOVE_RETURN);
-  notation = saved;
+  front_end.notation = saved;
   return m;
 }
 

@@ -38,13 +38,13 @@ std::string probe(int *found = nullptr) {
 }
 
 struct Book : testing::Test {
-  int saved_protocol = protocol;
+  int saved_protocol = front_end.protocol;
   void SetUp() override {
-    notation = 1;
+    front_end.notation = 1;
     initialize_board(nullptr);
   }
   void TearDown() override {
-    protocol = saved_protocol;
+    front_end.protocol = saved_protocol;
     if (book_file) fclose(book_file);
     book_file = nullptr;
     initialize_board(nullptr);
@@ -117,9 +117,9 @@ TEST_F(Book, DepthLimitUnfinishedGamesAndLargeCounters) {
 TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
   build(games(9, "[Result \"1-0\"]\n1. e4 e5 1-0") + games(1, "[Result \"1-0\"]\n1. d4 d5 1-0"), 1,
         4, -1);
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   EXPECT_EQ(probe(), "0 0 0 0 (d4=1 e4=9)\n");
-  protocol = PROTOCOL_CONSOLE;
+  front_end.protocol = PROTOCOL_CONSOLE;
 
   // The weighted choice: every chosen move is a book move, and both turn up.
   // The first candidate (d4) takes two of the ten values of the draw, e4 the
@@ -162,10 +162,10 @@ TEST_F(Book, ProbeFormsAndPositionsOutsideTheBook) {
 
 TEST_F(Book, RootSearchPlaysTheBookMove) {
   build(games(2, "[Result \"1-0\"]\n1. e4 1-0"), 1, 2, -1);
-  int saved_source = source, saved_depth = max_depth;
-  source = 1;  // no input polling
-  max_depth = 8;
-  engine_state = ENGINE_THINKING;
+  int saved_source = front_end.source, saved_depth = search_settings.max_depth;
+  front_end.source = 1;  // no input polling
+  search_settings.max_depth = 8;
+  front_end.engine_state = ENGINE_THINKING;
   std::string out;
   {
     PrintCapture capture;
@@ -176,17 +176,17 @@ TEST_F(Book, RootSearchPlaysTheBookMove) {
   EXPECT_EQ(board.pv[0][0], MAKE_MOVE(12, 28, 0));
 
   // Without use_book (as in the benchmark) the same search searches.
-  use_book = 0;
+  front_end.use_book = 0;
   {
     PrintCapture capture;
     search_root();
     EXPECT_EQ(capture.text().find("games="), std::string::npos);
     EXPECT_NE(capture.text().find("Depth"), std::string::npos);
   }
-  use_book = 1;
-  engine_state = ENGINE_IDLE;
-  source = saved_source;
-  max_depth = saved_depth;
+  front_end.use_book = 1;
+  front_end.engine_state = ENGINE_IDLE;
+  front_end.source = saved_source;
+  search_settings.max_depth = saved_depth;
 }
 
 TEST_F(Book, MissingFilesAndAnImpossibleBuffer) {

@@ -11,11 +11,11 @@
 namespace {
 
 struct Chess960 : testing::Test {
-  void SetUp() override { chess960 = 1; }
+  void SetUp() override { front_end.chess960 = 1; }
   void TearDown() override {
-    chess960 = 0;
-    protocol = PROTOCOL_CONSOLE;
-    notation = NOTATION_SAN;
+    front_end.chess960 = 0;
+    front_end.protocol = PROTOCOL_CONSOLE;
+    front_end.notation = NOTATION_SAN;
     initialize_board(nullptr);
   }
 };
@@ -95,7 +95,7 @@ TEST_F(Chess960, CastleFieldReadAndWrittenInItsForm) {
       {0, "rk2r2r/8/8/8/8/8/8/RK2R2R w qa - 0 1", "a", 1},
   };
   for (const Case &c : cases) {
-    chess960 = c.mode;
+    front_end.chess960 = c.mode;
     ASSERT_EQ(initialize_board(c.fen), 1) << c.fen;
     EXPECT_EQ(castle_text(), c.field) << (c.fen ? c.fen : "start");
     EXPECT_EQ(board.castle960, c.castle960) << (c.fen ? c.fen : "start");
@@ -150,7 +150,7 @@ TEST_F(Chess960, KeysTellTheCastlingRooksApart) {
   // The standard position keeps its standard key in either mode.
   initialize_board(nullptr);
   const HASHKEY standard = board.hashkey;
-  chess960 = 0;
+  front_end.chess960 = 0;
   initialize_board(nullptr);
   EXPECT_EQ(board.hashkey, standard);
 }
@@ -169,8 +169,8 @@ TEST_F(Chess960, FlippedPositionCountsTheSame) {
 // reads as the castle only where it is no king move.
 TEST_F(Chess960, CastlesInEachNotation) {
   initialize_board("4k3/8/8/8/8/8/8/R4K1R w HA - 0 1");
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   const MOVE short_castle = coord_move("f1h1"), long_castle = coord_move("f1a1");
   ASSERT_NE(short_castle, 0u);
   ASSERT_NE(long_castle, 0u);
@@ -178,17 +178,17 @@ TEST_F(Chess960, CastlesInEachNotation) {
   EXPECT_EQ(text_of(long_castle), "f1a1");
   EXPECT_EQ(coord_move("f1c1"), long_castle);
   EXPECT_NE(coord_move("f1g1"), short_castle);  // a plain king move
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   EXPECT_EQ(text_of(short_castle), "O-O");
   EXPECT_EQ(text_of(long_castle), "O-O-O");
   char text[8] = "O-O-O";
   EXPECT_EQ(input_move(text, INPUT_MOVE_RETURN), long_castle);
-  notation = NOTATION_SAN;
+  front_end.notation = NOTATION_SAN;
   EXPECT_EQ(text_of(short_castle), "O-O");
   EXPECT_TRUE(has(legal_texts(), "O-O-O"));
   strcpy(text, "O-O");
   EXPECT_EQ(input_move(text, INPUT_MOVE_RETURN), short_castle);
-  notation = NOTATION_LSAN;
+  front_end.notation = NOTATION_LSAN;
   EXPECT_EQ(text_of(long_castle), "O-O-O");
   ASSERT_TRUE(make_move(short_castle));
   EXPECT_EQ(board.piece[6], KING);
@@ -199,14 +199,14 @@ TEST_F(Chess960, CastlesInEachNotation) {
   // its UCI text the king taking the rook, in either form read.
   initialize_board("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   EXPECT_EQ(board.castle960, 0);
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   const MOVE standard = coord_move("e1h1");
   EXPECT_EQ(standard, (MOVE)MAKE_MOVE(4, 6, 0));
   EXPECT_EQ(coord_move("e1g1"), standard);
   EXPECT_EQ(text_of(standard), "e1h1");
   EXPECT_TRUE(has(legal_texts(), "e1a1"));
-  chess960 = 0;
+  front_end.chess960 = 0;
   EXPECT_EQ(text_of(standard), "e1g1");
 }
 
@@ -216,7 +216,7 @@ TEST_F(Chess960, PgnVariantTagSavedAndReadBack) {
   remove("c960.pgn");
   const char *fen = "2rk2r1/pppppppp/8/8/8/8/PPPPPPPP/2RK2R1 w GCgc - 0 1";
   ASSERT_TRUE(initialize_board(fen));
-  notation = NOTATION_SAN;
+  front_end.notation = NOTATION_SAN;
   for (const char *san : {"O-O-O", "O-O", "e4", "e5"}) {
     char text[8];
     snprintf(text, sizeof text, "%s", san);
@@ -232,11 +232,11 @@ TEST_F(Chess960, PgnVariantTagSavedAndReadBack) {
             std::string::npos)
       << saved;
 
-  chess960 = 0;
+  front_end.chess960 = 0;
   initialize_board(nullptr);
   ASSERT_EQ(pgn_open("c960.pgn"), 1);
   ASSERT_EQ(pgn_load(1, nullptr, nullptr), 0);
-  EXPECT_EQ(chess960, 1);
+  EXPECT_EQ(front_end.chess960, 1);
   std::vector<MOVE> loaded;
   for (GAME_ENTRY *e = board.game_history; e < board.game_entry; e++) loaded.push_back(e->move);
   EXPECT_EQ(loaded, moves);

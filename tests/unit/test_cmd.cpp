@@ -27,19 +27,19 @@ COMMAND test_set[] = {
 // Runs each test with the test set loaded as the debug protocol's commands.
 struct Dispatch : testing::Test {
   COMMAND *saved_set = commands[PROTOCOL_DEBUG];
-  int saved_protocol = protocol;
+  int saved_protocol = front_end.protocol;
   void SetUp() override {
     commands[PROTOCOL_DEBUG] = test_set;
-    protocol = PROTOCOL_DEBUG;
-    engine_state = ENGINE_IDLE;
+    front_end.protocol = PROTOCOL_DEBUG;
+    front_end.engine_state = ENGINE_IDLE;
     initialize_cmds();
     runs = 0;
     seen_args.clear();
   }
   void TearDown() override {
     commands[PROTOCOL_DEBUG] = saved_set;
-    protocol = saved_protocol;
-    engine_state = ENGINE_IDLE;
+    front_end.protocol = saved_protocol;
+    front_end.engine_state = ENGINE_IDLE;
     initialize_cmds();
   }
   int run(const char *text) {
@@ -59,8 +59,8 @@ TEST(CmdHashkey, FollowsTheSlotFormula) {
 }
 
 TEST(CmdTable, ConsoleSetIsFoundUnderItsSlots) {
-  int saved = protocol;
-  protocol = PROTOCOL_CONSOLE;
+  int saved = front_end.protocol;
+  front_end.protocol = PROTOCOL_CONSOLE;
   initialize_cmds();
   for (const COMMAND *c = def_commands; c->name; c++) {
     COMMAND *found = cmd_lookup(c->name);
@@ -71,7 +71,7 @@ TEST(CmdTable, ConsoleSetIsFoundUnderItsSlots) {
   }
   EXPECT_EQ(cmd_lookup("Display"), nullptr);  // case-sensitive
   EXPECT_EQ(cmd_lookup("quit"), nullptr);     // the xboard word
-  protocol = saved;
+  front_end.protocol = saved;
   initialize_cmds();
 }
 
@@ -100,9 +100,9 @@ TEST(CmdTable, CollisionsProbeUpwardAndStopAtTheEnd) {
   for (int i = 0; i < 5; i++) set[i] = {0, names[i], nullptr, CMD_ANYTIME, record_args};
   set[5] = {0, nullptr, nullptr, 0, nullptr};
   COMMAND *saved_set = commands[PROTOCOL_TUNE];
-  int saved = protocol;
+  int saved = front_end.protocol;
   commands[PROTOCOL_TUNE] = set;
-  protocol = PROTOCOL_TUNE;
+  front_end.protocol = PROTOCOL_TUNE;
   initialize_cmds();
   for (int i = 0; i < 3; i++) {
     ASSERT_NE(cmd_lookup(names[i]), nullptr) << names[i];
@@ -112,7 +112,7 @@ TEST(CmdTable, CollisionsProbeUpwardAndStopAtTheEnd) {
   EXPECT_EQ(cmd_lookup(names[3])->index, 1023);
   EXPECT_EQ(cmd_lookup(names[4]), nullptr);  // no wrap-around: dropped
   commands[PROTOCOL_TUNE] = saved_set;
-  protocol = saved;
+  front_end.protocol = saved;
   initialize_cmds();
 }
 
@@ -157,7 +157,7 @@ TEST_F(Dispatch, FlagsRefuseCommandsDuringASearch) {
       {ENGINE_PONDERING, "notponder", 2}, {ENGINE_PONDERING, "rec", 1},
   };
   for (auto &c : cases) {
-    engine_state = c.state;
+    front_end.engine_state = c.state;
     runs = 0;
     EXPECT_EQ(run(c.line), c.result) << c.line << " in state " << c.state;
     EXPECT_EQ(runs, c.result == 1 ? 1 : 0) << c.line << " in state " << c.state;
@@ -176,7 +176,7 @@ TEST_F(Dispatch, ShellEscapeRunsTheRestOfTheLine) {
   EXPECT_EQ(runs, 0);
   // Under the protocols of other programs the line is refused.
   for (int p : {PROTOCOL_XBOARD, PROTOCOL_UCI, PROTOCOL_XBOARD_ANALYZE, PROTOCOL_TUNE}) {
-    protocol = p;
+    front_end.protocol = p;
     remove("shell_out.txt");
     PrintCapture capture;
     EXPECT_EQ(run("!echo ran > shell_out.txt"), 1);
@@ -201,15 +201,15 @@ TEST_F(Dispatch, HelpListsTheCurrentSetInOrder) {
 }
 
 TEST(ConsoleCommands, HelpFormatsNameAndText) {
-  int saved = protocol;
-  protocol = PROTOCOL_CONSOLE;
+  int saved = front_end.protocol;
+  front_end.protocol = PROTOCOL_CONSOLE;
   std::string text;
   {
     PrintCapture capture;
     display_help();
     text = capture.text();
   }
-  protocol = saved;
+  front_end.protocol = saved;
   EXPECT_NE(text.find("display       display the current board position\n"), std::string::npos);
   EXPECT_NE(text.find("exit          exit Kova\n"), std::string::npos);
   EXPECT_NE(text.find("setboard      sets up a new FEN position\n"), std::string::npos);
@@ -218,8 +218,8 @@ TEST(ConsoleCommands, HelpFormatsNameAndText) {
 }
 
 TEST(ConsoleCommands, SetboardJoinsItsArguments) {
-  int saved = protocol;
-  protocol = PROTOCOL_CONSOLE;
+  int saved = front_end.protocol;
+  front_end.protocol = PROTOCOL_CONSOLE;
   initialize_cmds();
   char line[256];
   {
@@ -232,7 +232,7 @@ TEST(ConsoleCommands, SetboardJoinsItsArguments) {
   EXPECT_EQ(board.ep_square, 20);
   EXPECT_EQ(board.fifty_count, 3);
   EXPECT_EQ(board.move_number, 40);
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   {
     // Too few and too many arguments: the usage line, the position stays.
     PrintCapture capture;
@@ -263,37 +263,37 @@ TEST(ConsoleCommands, SetboardJoinsItsArguments) {
     EXPECT_EQ(capture.text(), "FEN parse error: bad side to move char 'x'\n");
     EXPECT_EQ(board.side_tm, WHITE);
     EXPECT_EQ(board.castle_rights, 15);
-    EXPECT_EQ(kova_side, BLACK);
+    EXPECT_EQ(front_end.kova_side, BLACK);
   }
-  protocol = saved;
+  front_end.protocol = saved;
   initialize_cmds();
   initialize_board(nullptr);
 }
 
 TEST(ConsoleCommands, XboardSwitchesTheCommandSet) {
-  int saved = protocol;
-  protocol = PROTOCOL_CONSOLE;
+  int saved = front_end.protocol;
+  front_end.protocol = PROTOCOL_CONSOLE;
   initialize_cmds();
   char line[] = "xboard";
   PrintCapture capture;
   EXPECT_EQ(command(line), 1);
-  EXPECT_EQ(protocol, PROTOCOL_XBOARD);
+  EXPECT_EQ(front_end.protocol, PROTOCOL_XBOARD);
   EXPECT_NE(cmd_lookup("quit"), nullptr);
   EXPECT_EQ(cmd_lookup("help"), nullptr);
   EXPECT_EQ(capture.text(), "");
-  protocol = saved;
+  front_end.protocol = saved;
   initialize_cmds();
 }
 
-// The debug protocol plays moves under its own prompt and knows no
+// The debug front_end.protocol plays moves under its own prompt and knows no
 // command, not even the console's "exit".
 TEST(DebugProtocol, HasItsPromptAndNoCommands) {
-  int saved_protocol = protocol, saved_side = kova_side, saved_notation = notation;
-  notation = NOTATION_SAN;
+  int saved_protocol = front_end.protocol, saved_side = front_end.kova_side, saved_notation = front_end.notation;
+  front_end.notation = NOTATION_SAN;
   initialize_board(nullptr);
   cmd_debug();
-  EXPECT_EQ(protocol, PROTOCOL_DEBUG);
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.protocol, PROTOCOL_DEBUG);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   char line[] = "exit";
   EXPECT_EQ(command(line), COMMAND_UNKNOWN);
   {
@@ -305,9 +305,9 @@ TEST(DebugProtocol, HasItsPromptAndNoCommands) {
     EXPECT_EQ(capture.text(), "(kova.debug)1. (kova.debug)1... ");
   }
   initialize_board(nullptr);
-  protocol = saved_protocol;
-  kova_side = saved_side;
-  notation = saved_notation;
+  front_end.protocol = saved_protocol;
+  front_end.kova_side = saved_side;
+  front_end.notation = saved_notation;
   initialize_cmds();
 }
 

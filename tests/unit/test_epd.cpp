@@ -9,10 +9,10 @@ namespace {
 // Runs the suite to a fixed depth, without input polling.
 std::string run_suite(const std::string &text, int plies) {
   write_file("suite.epd", text);
-  int saved_source = source, saved_depth = max_depth;
-  TIME_CONTROL saved_tc = time_control;
-  source = 1;
-  max_depth = 4 * plies;
+  int saved_source = front_end.source, saved_depth = search_settings.max_depth;
+  TIME_CONTROL saved_tc = game_clock.time_control;
+  front_end.source = 1;
+  search_settings.max_depth = 4 * plies;
   set_time_control(0, 0, 100000);
   std::string out;
   {
@@ -20,21 +20,21 @@ std::string run_suite(const std::string &text, int plies) {
     test_epd("suite.epd");
     out = capture.text();
   }
-  source = saved_source;
-  max_depth = saved_depth;
-  time_control = saved_tc;
+  front_end.source = saved_source;
+  search_settings.max_depth = saved_depth;
+  game_clock.time_control = saved_tc;
   return out;
 }
 
 struct Epd : testing::Test {
-  int saved_post = post;
+  int saved_post = front_end.post;
   void SetUp() override {
-    notation = 1;
-    post = 0;
+    front_end.notation = 1;
+    front_end.post = 0;
   }
   void TearDown() override {
-    post = saved_post;
-    engine_state = ENGINE_IDLE;
+    front_end.post = saved_post;
+    front_end.engine_state = ENGINE_IDLE;
     initialize_board(nullptr);
   }
 };
@@ -58,17 +58,17 @@ TEST(CheckSolutions, StopsAfterThreeConsistentIterations) {
   };
   for (int type = 0; type < 2; type++) {
     for (const auto &run : runs) {
-      test_type = type;
+      epd_test.test_type = type;
       // An "am" record lists the move to avoid.
-      solution_list[0] = type ? bad : good;
-      solution_count = 1;
-      correct = correct_length = 0;
+      epd_test.solution_list[0] = type ? bad : good;
+      epd_test.solution_count = 1;
+      epd_test.correct = epd_test.correct_length = 0;
       int depth = 4;
       for (const Step &s : run) {
         // The ordering bits of a search move do not matter.
         EXPECT_EQ(check_solutions(s.move | (77u << 15), depth), s.stop) << type << " " << depth;
-        EXPECT_EQ(correct, s.move == good);
-        EXPECT_EQ(solution_depth, depth);
+        EXPECT_EQ(epd_test.correct, s.move == good);
+        EXPECT_EQ(epd_test.solution_depth, depth);
         depth += 4;
       }
     }
@@ -90,7 +90,7 @@ TEST_F(Epd, SolvesBestMoveRecordsAndReportsBadLines) {
   // The mate is found at once and held for three iterations (depth 3);
   // the unsolved record runs to the depth limit (6): (3 + 6) / 4 lines.
   EXPECT_NE(out.find("score=1/4 25.0%\navg.depth=2.2 avg.time="), std::string::npos) << out;
-  EXPECT_EQ(engine_state, ENGINE_IDLE);
+  EXPECT_EQ(front_end.engine_state, ENGINE_IDLE);
 }
 
 TEST_F(Epd, AvoidMoveRecordsAndTheEarlyEndWithoutSolutions) {

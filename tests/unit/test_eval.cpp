@@ -211,9 +211,9 @@ TEST_F(Eval, CacheReturnsTheStoredRecordAndOneEntryStaysCorrect) {
   initialize_board(fens[0].c_str());
   EVAL_INFO first, second;
   VALUE a = evaluate(&first);
-  uint64_t hits = eval_hash_hits;
+  uint64_t hits = search_stats.eval_hash_hits;
   VALUE b = evaluate(&second);
-  EXPECT_EQ(eval_hash_hits, hits + 1);
+  EXPECT_EQ(search_stats.eval_hash_hits, hits + 1);
   EXPECT_EQ(a, b);
   EXPECT_EQ(first.phase, second.phase);
   EXPECT_EQ(first.king_safety[BLACK], second.king_safety[BLACK]);
@@ -279,9 +279,9 @@ TEST_F(Eval, PawnRecordShelterDoubledAndEmpty) {
   // No pawns: key 0 never hits, and the record is all empty.
   initialize_board("4k3/8/8/8/8/8/8/R3K3 w - -");
   evaluate_pawns();
-  uint64_t hits = pawn_hash_hits;
+  uint64_t hits = search_stats.pawn_hash_hits;
   evaluate_pawns();
-  EXPECT_EQ(pawn_hash_hits, hits);
+  EXPECT_EQ(search_stats.pawn_hash_hits, hits);
   EXPECT_EQ(board.pawn_entry.passed_pawns, 0u);
   EXPECT_EQ(board.pawn_entry.safe_squares[BLACK], ~0ULL);
   EXPECT_EQ(board.pawn_entry.shelter[WHITE][1], -70);
@@ -295,9 +295,9 @@ TEST_F(Eval, PawnRecordShelterDoubledAndEmpty) {
   initialize_board("4k3/8/8/8/8/8/8/4K3 w - -");
   evaluate_pawns();
   initialize_board("4k3/pp4p1/8/3P4/8/8/PP3PP1/4K3 w - -");
-  hits = pawn_hash_hits;
+  hits = search_stats.pawn_hash_hits;
   evaluate_pawns();
-  EXPECT_EQ(pawn_hash_hits, hits + 1);
+  EXPECT_EQ(search_stats.pawn_hash_hits, hits + 1);
   EXPECT_EQ(memcmp(&computed, &board.pawn_entry, sizeof computed), 0);
 }
 

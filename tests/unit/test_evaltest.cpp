@@ -12,7 +12,7 @@ class EvalTool : public ::testing::Test {
   void SetUp() override { initialize_eval(); }
   void TearDown() override {
     initialize_board(nullptr);
-    engine_state = ENGINE_IDLE;
+    front_end.engine_state = ENGINE_IDLE;
   }
 };
 
@@ -57,7 +57,7 @@ TEST_F(EvalTool, FlipMirrorsThePositionAndTwiceRestoresIt) {
 // also after the piece-square tables are replaced.
 TEST_F(EvalTool, SymmetryTestPassesOnPlayedPositions) {
   EXPECT_EQ(captured([] { test_eval(walk); }), "score=371/371 100.0%\n");
-  EXPECT_EQ(engine_state, ENGINE_IDLE);
+  EXPECT_EQ(front_end.engine_state, ENGINE_IDLE);
 
   EVAL_PARAMETER saved[EVAL_PARAMETER_COUNT + 1];
   ASSERT_TRUE(initialize_params(saved));

@@ -17,14 +17,14 @@ TEST(Fen, StartPosition) {
   EXPECT_EQ(board.piece_count[BLACK], 8);
   EXPECT_EQ(board.king_square[WHITE], 4);
   EXPECT_EQ(board.king_square[BLACK], 60);
-  EXPECT_EQ(kova_side, BLACK);
+  EXPECT_EQ(front_end.kova_side, BLACK);
   EXPECT_EQ(board.game_entry, board.game_history);
 }
 
 TEST(Fen, FieldsAndQuirks) {
   EXPECT_EQ(initialize_board("4k3/8/8/8/8/8/8/4K3 w "), 1);
   EXPECT_EQ(board.occupied_bb, (1ULL << 4) | (1ULL << 60));
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   initialize_board("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 12 34");
   EXPECT_EQ(board.ep_square, 20);
   EXPECT_EQ(board.fifty_count, 12);
@@ -54,7 +54,7 @@ TEST(Fen, RejectedStringsLeaveStartPosition) {
     initialize_board("4k3/8/8/8/8/8/8/4K3 w ");
     EXPECT_EQ(initialize_board(fen), 0) << fen;
     EXPECT_EQ(board.hashkey, start_key) << fen;
-    EXPECT_EQ(kova_side, BLACK) << fen;
+    EXPECT_EQ(front_end.kova_side, BLACK) << fen;
     EXPECT_EQ(board.castle_rights, 15) << fen;
   }
   initialize_board(nullptr);
@@ -104,7 +104,7 @@ TEST(Fen, UnsoundPositionsAreRefused) {
     // A game in progress: a position, a move made and the engine on White.
     initialize_board("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 20");
     ASSERT_TRUE(make_move(MAKE_MOVE(0, 1, 0)));
-    kova_side = WHITE;
+    front_end.kova_side = WHITE;
     const std::vector<unsigned char> before = position();
     PrintCapture capture;
     const int accepted = initialize_board(c.fen);
@@ -112,13 +112,13 @@ TEST(Fen, UnsoundPositionsAreRefused) {
       EXPECT_EQ(accepted, 0) << c.fen;
       EXPECT_EQ(capture.text(), std::string("FEN parse error: ") + c.message + "\n") << c.fen;
       EXPECT_TRUE(before == position()) << c.fen;
-      EXPECT_EQ(kova_side, WHITE) << c.fen;
+      EXPECT_EQ(front_end.kova_side, WHITE) << c.fen;
       EXPECT_EQ(board.game_entry, board.game_history + 1) << c.fen;
     } else {
       EXPECT_EQ(accepted, 1) << c.fen;
       EXPECT_EQ(capture.text(), "") << c.fen;
       EXPECT_EQ(board.game_entry, board.game_history) << c.fen;
-      EXPECT_EQ(kova_side, EMPTY) << c.fen;
+      EXPECT_EQ(front_end.kova_side, EMPTY) << c.fen;
     }
   }
   initialize_board(nullptr);

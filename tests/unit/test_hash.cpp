@@ -42,9 +42,9 @@ class Hash : public ::testing::Test {
   // Probes with an unlimited depth requirement of `depth` and a wide window;
   // returns whether the key was found (hash_move is set on every hit).
   bool found(HASHKEY key, int q = 0) {
-    uint64_t hits = q ? qsearch_hash_hits : hash_hits;
+    uint64_t hits = q ? search_stats.qsearch_hash_hits : search_stats.hash_hits;
     hash_probe(&at(key, 0), q);
-    return (q ? qsearch_hash_hits : hash_hits) == hits + 1;
+    return (q ? search_stats.qsearch_hash_hits : search_stats.hash_hits) == hits + 1;
   }
 };
 
@@ -66,12 +66,12 @@ TEST(HashValues, MateAndKnownWinAdjustment) {
 
 TEST_F(Hash, MateScoreStoredAtPly4ReadAtPly2) {
   store(K1, 8, MATE - 9, HASH_EXACT, M1, 4);
-  uint64_t cutoffs = hash_cutoffs;
+  uint64_t cutoffs = search_stats.hash_cutoffs;
   SEARCH_BLOCK &f = at(K1, 8, 2, -100, -99);
   EXPECT_EQ(hash_probe(&f, 0), 1);
   EXPECT_EQ(f.alpha, MATE - 7);
   EXPECT_EQ(f.hash_move, M1);
-  EXPECT_EQ(hash_cutoffs, cutoffs + 1);
+  EXPECT_EQ(search_stats.hash_cutoffs, cutoffs + 1);
 }
 
 TEST_F(Hash, EntryLayoutAndCheckWords) {
@@ -141,10 +141,10 @@ TEST_F(Hash, MainTableCutsOffOnlyOutsideThePrincipalVariation) {
     hash_clear();
     store(K1, 8, c.stored, c.type, M1);
     SEARCH_BLOCK &f = at(K1, 8, 0, c.alpha, (VALUE)(c.alpha + 1));
-    uint64_t cutoffs = hash_cutoffs;
+    uint64_t cutoffs = search_stats.hash_cutoffs;
     EXPECT_EQ(hash_probe(&f, 0), c.cutoff) << c.type << " " << c.stored;
     EXPECT_EQ(f.alpha, c.new_alpha) << c.type << " " << c.stored;
-    EXPECT_EQ(hash_cutoffs, cutoffs + (uint64_t)c.cutoff);
+    EXPECT_EQ(search_stats.hash_cutoffs, cutoffs + (uint64_t)c.cutoff);
     SEARCH_BLOCK &g = at(K1, 8, 0, -100, 100);
     EXPECT_EQ(hash_probe(&g, 0), 0) << c.type << " " << c.stored;
     EXPECT_EQ(g.hash_move, M1);
@@ -260,9 +260,9 @@ TEST_F(Hash, FullCountAndQuiescenceTableAreSeparate) {
   EXPECT_TRUE(found(K3, 1));
   EXPECT_FALSE(found(K3, 0));
   EXPECT_FALSE(found(K1, 1));
-  uint64_t probes = qsearch_hash_probes;
+  uint64_t probes = search_stats.qsearch_hash_probes;
   found(K1, 1);
-  EXPECT_EQ(qsearch_hash_probes, probes + 1);
+  EXPECT_EQ(search_stats.qsearch_hash_probes, probes + 1);
   hash_clear();
   EXPECT_EQ(hash_entries_full, 0u);
   EXPECT_FALSE(found(K1));
@@ -299,7 +299,7 @@ std::string printed(void (*fn)()) {
 TEST_F(Hash, PrintShowsRawEntry) {
   initialize_board(nullptr);
   EXPECT_EQ(printed(hash_print), "Hash miss.\n");
-  notation = 0;
+  front_end.notation = 0;
   frame.depth = 8;
   frame.ply = 3;
   frame.threat = 1;
@@ -335,12 +335,12 @@ TEST(PvString, ExtendedFromTableInSanUntilRepetition) {
   unmake_move();
   HASHKEY start = board.hashkey;
   MOVE line[] = {e4, 0};
-  int saved_notation = notation;
-  notation = 1;
+  int saved_notation = front_end.notation;
+  front_end.notation = 1;
   EXPECT_STREQ(pv_string(line), "1. e4 e5H 2. Nf3H");
-  notation = 2;
+  front_end.notation = 2;
   EXPECT_STREQ(pv_string(line), "1. e2-e4 e7-e5H 2. Ng1-f3H");
-  notation = 0;
+  front_end.notation = 0;
   EXPECT_STREQ(pv_string(line), "e2e4");
   EXPECT_EQ(board.hashkey, start);
   EXPECT_EQ(board.game_entry, board.game_history);
@@ -359,7 +359,7 @@ TEST(PvString, ExtendedFromTableInSanUntilRepetition) {
   unmake_move();
   unmake_move();
   MOVE dance[] = {nf3, 0};
-  notation = 1;
+  front_end.notation = 1;
   EXPECT_STREQ(pv_string(dance), "1. Nf3 Nf6H 2. Ng1H Ng8H");
   EXPECT_EQ(board.hashkey, start);
   // A table move that is not legal here ends the extension.
@@ -368,7 +368,7 @@ TEST(PvString, ExtendedFromTableInSanUntilRepetition) {
   remember(MAKE_MOVE(12, 28, 0));  // White's e2e4 again, with Black to move
   unmake_move();
   EXPECT_STREQ(pv_string(line), "1. e4");
-  notation = saved_notation;
+  front_end.notation = saved_notation;
   hash_clear();
   initialize_board(nullptr);
 }

@@ -28,12 +28,12 @@ std::string contents(FILE *f) {
 // of the test, and puts everything back afterwards.
 struct InputFixture : testing::Test {
   FILE *saved_input = input_stream, *saved_stdin = stdin, *saved_log = log_stream;
-  int saved_source = source, saved_protocol = protocol;
+  int saved_source = front_end.source, saved_protocol = front_end.protocol;
   FILE *log = tmpfile();
   PrintCapture *capture = nullptr;
   void SetUp() override {
     log_stream = log;
-    protocol = PROTOCOL_CONSOLE;
+    front_end.protocol = PROTOCOL_CONSOLE;
     capture = new PrintCapture;
     initialize_board(nullptr);
     forget_buffered_input();
@@ -44,8 +44,8 @@ struct InputFixture : testing::Test {
     input_stream = saved_input;
     stdin = saved_stdin;
     log_stream = saved_log;
-    source = saved_source;
-    protocol = saved_protocol;
+    front_end.source = saved_source;
+    front_end.protocol = saved_protocol;
     fclose(log);
   }
 };
@@ -55,7 +55,7 @@ TEST_F(InputFixture, CommandFileEndReturnsToStandardInput) {
   FILE *standard = file_with("from stdin\n");
   stdin = standard;
   input_stream = file_with("first\n\nlast");
-  source = 1;
+  front_end.source = 1;
   char line[1024];
   read_line(line, sizeof line);
   EXPECT_STREQ(line, "first");
@@ -66,7 +66,7 @@ TEST_F(InputFixture, CommandFileEndReturnsToStandardInput) {
   EXPECT_EQ(capture->text(), "");  // no prompt while the file is read
   read_line(line, sizeof line);
   EXPECT_STREQ(line, "from stdin");
-  EXPECT_EQ(source, 0);
+  EXPECT_EQ(front_end.source, 0);
   EXPECT_EQ(input_stream, standard);
   EXPECT_EQ(capture->text(), "(kova)1. ");
   // Only the line from standard input reaches the log (after the prompt,
@@ -79,7 +79,7 @@ TEST_F(InputFixture, LinesEndingInCrLfLoseTheCarriageReturn) {
   FILE *standard = file_with("isready\r\n");
   stdin = standard;
   input_stream = file_with("uci\r\n\r\nlast\r");
-  source = 1;
+  front_end.source = 1;
   char line[1024];
   for (const char *expected : {"uci", "", "last", "isready"}) {
     read_line(line, sizeof line);
@@ -93,11 +93,11 @@ TEST_F(InputFixture, PollingAtTheEndOfACommandFileGoesBackToStandardInput) {
   FILE *standard = file_with("");
   stdin = standard;
   input_stream = file_with("");
-  source = 1;
-  engine_state = ENGINE_PONDERING;
+  front_end.source = 1;
+  front_end.engine_state = ENGINE_PONDERING;
   input_available();
-  engine_state = ENGINE_IDLE;
-  EXPECT_EQ(source, 0);
+  front_end.engine_state = ENGINE_IDLE;
+  EXPECT_EQ(front_end.source, 0);
   EXPECT_EQ(input_stream, standard);
   fclose(standard);
 }
@@ -109,7 +109,7 @@ TEST_F(InputFixture, LongLinesArriveInPieces) {
   text += "\nnext\n";
   FILE *standard = file_with(text.c_str());
   input_stream = standard;
-  source = 0;
+  front_end.source = 0;
   char line[1024];
   read_line(line, sizeof line);
   EXPECT_EQ(strlen(line), 511u);
@@ -148,11 +148,11 @@ TEST_F(InputFixture, SourceCommandReplacesTheCommandFile) {
   FILE *standard = file_with("back on stdin\n");
   stdin = standard;
   input_stream = standard;
-  source = 0;
+  front_end.source = 0;
 
   char cmd[64] = "source outer.txt";
   EXPECT_EQ(command(cmd), 1);
-  EXPECT_EQ(source, 1);
+  EXPECT_EQ(front_end.source, 1);
   char line[1024];
   read_line(line, sizeof line);
   EXPECT_STREQ(line, "source inner.txt");
@@ -162,14 +162,14 @@ TEST_F(InputFixture, SourceCommandReplacesTheCommandFile) {
   // The inner file's end leads back to standard input, not to the outer file.
   read_line(line, sizeof line);
   EXPECT_STREQ(line, "back on stdin");
-  EXPECT_EQ(source, 0);
+  EXPECT_EQ(front_end.source, 0);
 
   char usage[] = "source";
   command(usage);
   EXPECT_EQ(capture->text(), "(kova)1. Usage: source source_file\n");
   char missing[] = "source no_such_file.txt";
   EXPECT_EQ(command(missing), 1);
-  EXPECT_EQ(source, 0);
+  EXPECT_EQ(front_end.source, 0);
   EXPECT_EQ(input_stream, standard);
   fclose(standard);
 }
@@ -180,7 +180,7 @@ TEST_F(InputFixture, PollingSeesWaitingInputOnly) {
   FILE *reader = fdopen(fds[0], "r");
   setvbuf(reader, nullptr, _IONBF, 0);
   input_stream = reader;
-  source = 0;
+  front_end.source = 0;
   EXPECT_EQ(input_available(), 0);
   // Part of a line is no input yet: read_line would wait for the rest.
   ASSERT_EQ(write(fds[1], "g", 1), 1);
@@ -191,15 +191,15 @@ TEST_F(InputFixture, PollingSeesWaitingInputOnly) {
   // A command file's waiting line is reported to a pondering search, not to
   // a search for the engine's own move, which finishes first.
   input_stream = file_with("force\n");
-  source = 1;
-  engine_state = ENGINE_PONDERING;
+  front_end.source = 1;
+  front_end.engine_state = ENGINE_PONDERING;
   EXPECT_NE(input_available(), 0);
-  engine_state = ENGINE_THINKING;
+  front_end.engine_state = ENGINE_THINKING;
   EXPECT_EQ(input_available(), 0);
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   fclose(input_stream);
   input_stream = reader;
-  source = 0;
+  front_end.source = 0;
   // The line standard input sent meanwhile is still there.
   char line[64];
   read_line(line, sizeof line);

@@ -26,12 +26,12 @@ TEST(Level, TheBudgetGrowsAndTheMarginShrinksAsTheLevelRises) {
   EXPECT_EQ(level_for(1500).depth, 4);  // 3.5 plies, rounded up
   EXPECT_EQ(level_for(1500).margin, 95);
   EXPECT_TRUE(set_level(1234));
-  EXPECT_EQ(level_elo, 1234);
+  EXPECT_EQ(search_settings.level_elo, 1234);
   EXPECT_FALSE(set_level(999));
   EXPECT_FALSE(set_level(2201));
-  EXPECT_EQ(level_elo, 1234);
+  EXPECT_EQ(search_settings.level_elo, 1234);
   EXPECT_TRUE(set_level(0));
-  EXPECT_EQ(level_elo, 0);
+  EXPECT_EQ(search_settings.level_elo, 0);
 }
 
 // Searches the position as the engine's own move at the level and checks
@@ -39,13 +39,13 @@ TEST(Level, TheBudgetGrowsAndTheMarginShrinksAsTheLevelRises) {
 MOVE level_move(const char *fen, int elo) {
   initialize_board(fen);
   set_level(elo);
-  engine_state = ENGINE_THINKING;
-  source = 1;  // no input polling
+  front_end.engine_state = ENGINE_THINKING;
+  front_end.source = 1;  // no input polling
   {
     PrintCapture quiet;
     search_root();
   }
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   MOVE chosen = MOVE_BITS(board.pv[0][0]);
   generate_root_moves();
   bool legal = false;

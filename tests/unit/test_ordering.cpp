@@ -251,8 +251,8 @@ TEST_F(Ordering, HistoryRescalesPast65536) {
 }
 
 TEST_F(Ordering, RootMovesBestOfIterationFirst) {
-  int saved_counter = root_pv_counter;
-  root_pv_counter = 2;
+  int saved_counter = search_stats.root_pv_counter;
+  search_stats.root_pv_counter = 2;
   root_move_count = 3;
   next_root_move = 0;
   root_move_list[0] = ROOT_MOVE{};
@@ -273,12 +273,12 @@ TEST_F(Ordering, RootMovesBestOfIterationFirst) {
   EXPECT_EQ(next_root_move, 3);
   // Without a current best, the larger subtree wins.
   next_root_move = 0;
-  root_pv_counter = 5;
+  search_stats.root_pv_counter = 5;
   root_move_list[0].pv_stamp = root_move_list[1].pv_stamp = root_move_list[2].pv_stamp = 0;
   order.clear();
   while (ROOT_MOVE *r = select_root_move()) order.push_back(r->move);
   EXPECT_EQ(order, (std::vector<MOVE>{2, 3, 1}));
-  root_pv_counter = saved_counter;
+  search_stats.root_pv_counter = saved_counter;
   root_move_count = 0;
   next_root_move = 0;
 }

@@ -19,19 +19,19 @@ std::string read_file(const std::string &name) {
 // The moves of the game on the board, in coordinate notation.
 std::string history() {
   std::string s;
-  int saved = notation;
-  notation = 0;
+  int saved = front_end.notation;
+  front_end.notation = 0;
   for (GAME_ENTRY *e = board.game_history; e < board.game_entry; e++) {
     s += move_string(e->move);
     s += ' ';
   }
-  notation = saved;
+  front_end.notation = saved;
   return s;
 }
 
 struct Pgn : testing::Test {
   void SetUp() override {
-    notation = 1;
+    front_end.notation = 1;
     remove("saved.pgn");
   }
   void TearDown() override { initialize_board(nullptr); }
@@ -70,7 +70,7 @@ TEST_F(Pgn, TwoGamesTheFirstWithoutTags) {
   EXPECT_EQ(pgn_load(2, nullptr, nullptr), 0);
   EXPECT_EQ(history(), "d2d4 d7d5 c2c4 d5c4 ");
   EXPECT_STREQ(pgn_game.tag[PGN_EVENT], "Second");
-  EXPECT_EQ(kova_side, EMPTY);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
   EXPECT_EQ(pgn_load(1, nullptr, nullptr), 0);
   EXPECT_EQ(history(), "e2e4 e7e5 g1f3 ");
 

@@ -46,10 +46,10 @@ std::string entry(HASHKEY key, unsigned move, unsigned weight, uint32_t learn = 
 unsigned code(int from, int to, int promote = 0) { return to | from << 6 | promote << 12; }
 
 struct Polyglot : testing::Test {
-  int saved_protocol = protocol;
+  int saved_protocol = front_end.protocol;
   void SetUp() override { initialize_board(nullptr); }
   void TearDown() override {
-    protocol = saved_protocol;
+    front_end.protocol = saved_protocol;
     polyglot_close();
     if (book_file) fclose(book_file);
     book_file = nullptr;
@@ -60,10 +60,10 @@ struct Polyglot : testing::Test {
     POLYGLOT_MOVE moves[MOVE_LIST_SIZE];
     int n = polyglot_book_moves(moves, MOVE_LIST_SIZE);
     std::map<std::string, int> out;
-    int saved = notation;
-    notation = NOTATION_COORDINATE;
+    int saved = front_end.notation;
+    front_end.notation = NOTATION_COORDINATE;
     for (int i = 0; i < n; i++) out[move_string(moves[i].move)] += moves[i].weight;
-    notation = saved;
+    front_end.notation = saved;
     return out;
   }
   // The legal moves after which the book holds a move, in coordinates.
@@ -73,15 +73,15 @@ struct Polyglot : testing::Test {
     int n = root_move_count;
     for (int i = 0; i < n; i++) legal[i] = root_move_list[i].move;
     std::set<std::string> out;
-    int saved = notation;
-    notation = NOTATION_COORDINATE;
+    int saved = front_end.notation;
+    front_end.notation = NOTATION_COORDINATE;
     for (int i = 0; i < n; i++) {
       std::string text = move_string(legal[i]);
       make_move(legal[i]);
       if (!listed().empty()) out.insert(text);
       unmake_move();
     }
-    notation = saved;
+    front_end.notation = saved;
     return out;
   }
 };
@@ -178,10 +178,10 @@ void check_dump(Polyglot &t, const std::string &color) {
       snprintf(text, sizeof text, "%s", word.c_str());
       MOVE m = input_move(text, INPUT_MOVE_RETURN);
       ASSERT_NE(m, 0u) << word << " in " << line;
-      int saved = notation;
-      notation = NOTATION_COORDINATE;
+      int saved = front_end.notation;
+      front_end.notation = NOTATION_COORDINATE;
       std::string coord = move_string(m);
-      notation = saved;
+      front_end.notation = saved;
       if (pct >= 0)
         own[prefix].insert({coord, pct});
       else
@@ -241,12 +241,12 @@ TEST_F(Polyglot, BookpListsEachMoveWithItsWeight) {
   std::string text = captured([] { book_probe(); });
   EXPECT_EQ(text.find("e4: weight=32 (53.3%)\nd4: weight=17 (28.3%)\n"), 0u) << text;
   EXPECT_EQ(count(text, "weight="), 7) << text;
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   text = captured([] { book_probe(); });
   EXPECT_EQ(text.find("0 0 0 0 (e4=32 d4=17 "), 0u) << text;
   EXPECT_EQ(text.substr(text.size() - 2), ")\n");
-  protocol = PROTOCOL_UCI;
-  notation = NOTATION_COORDINATE;
+  front_end.protocol = PROTOCOL_UCI;
+  front_end.notation = NOTATION_COORDINATE;
   text = captured([] { book_probe(); });
   EXPECT_EQ(text.find("info string e2e4: weight=32 (53.3%)\n"), 0u) << text;
 }

@@ -16,15 +16,15 @@ std::string fmt(const char *f, ...) {
 }
 
 struct ProtocolGuard {
-  int saved = protocol;
-  ~ProtocolGuard() { protocol = saved; }
+  int saved = front_end.protocol;
+  ~ProtocolGuard() { front_end.protocol = saved; }
 };
 
 // The move texts below are in coordinate notation.
 struct CoordinateNotation {
-  int saved = notation;
-  CoordinateNotation() { notation = 0; }
-  ~CoordinateNotation() { notation = saved; }
+  int saved = front_end.notation;
+  CoordinateNotation() { front_end.notation = 0; }
+  ~CoordinateNotation() { front_end.notation = saved; }
 };
 
 const MOVE e2e4 = MAKE_MOVE(12, 28, 0);
@@ -154,12 +154,12 @@ TEST(Builders, ValueString) {
       {-32638, "-326.38", "cp -32638"},
   };
   for (auto &c : cases) {
-    protocol = PROTOCOL_CONSOLE;
+    front_end.protocol = PROTOCOL_CONSOLE;
     EXPECT_STREQ(value_string((VALUE)c.value), c.console) << c.value;
-    protocol = PROTOCOL_UCI;
+    front_end.protocol = PROTOCOL_UCI;
     EXPECT_STREQ(value_string((VALUE)c.value), c.uci) << c.value;
   }
-  protocol = PROTOCOL_XBOARD;
+  front_end.protocol = PROTOCOL_XBOARD;
   EXPECT_STREQ(value_string(MATE - 1), "+#1");
 }
 

@@ -113,11 +113,11 @@ TEST(Bitbases, UnknownPositionIsShownOncePerSearchOnlyOnTheConsole) {
     ASSERT_EQ(LoadEgbbLibrary(path.c_str(), 4194304), 1);
   }
   *fixture_symbol<int>(path, "egbb_fixture_result") = 99999;
-  int saved_protocol = protocol, saved_age = search_age;
+  int saved_protocol = front_end.protocol, saved_age = search_age;
   initialize_board("8/8/8/3k4/8/2n5/8/K5n1 w - -");
   std::string shown = std::string("NOTFOUND!") + board_string(&board) + "\n";
   VALUE score = 0;
-  protocol = PROTOCOL_CONSOLE;
+  front_end.protocol = PROTOCOL_CONSOLE;
   search_age = (saved_age + 1) % 256;
   {
     PrintCapture capture;
@@ -132,13 +132,13 @@ TEST(Bitbases, UnknownPositionIsShownOncePerSearchOnlyOnTheConsole) {
     EXPECT_EQ(capture.text(), shown) << "the next search shows it again";
   }
   for (int other : {PROTOCOL_XBOARD, PROTOCOL_UCI, PROTOCOL_XBOARD_ANALYZE}) {
-    protocol = other;
+    front_end.protocol = other;
     search_age = (search_age + 1) % 256;
     PrintCapture capture;
     EXPECT_EQ(probe_bitbases(&score), 0);
     EXPECT_EQ(capture.text(), "") << "protocol " << other;
   }
-  protocol = saved_protocol;
+  front_end.protocol = saved_protocol;
   search_age = saved_age;
   initialize_board(nullptr);
 }

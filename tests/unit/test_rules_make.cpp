@@ -171,14 +171,14 @@ TEST(RulesMake, FullHistoryRefusesMoves) {
   FILE *out = tmpfile();
   FILE *saved = output_stream;
   output_stream = out;
-  int saved_notation = notation;
-  notation = 1;
+  int saved_notation = front_end.notation;
+  front_end.notation = 1;
   char text[] = "Nf3";
   EXPECT_EQ(input_move(text, 1), 0u);
   char legal[] = "Nf3";
   EXPECT_NE(input_move(legal, 0), 0u);  // still a legal move, only not playable
   output_stream = saved;
-  notation = saved_notation;
+  front_end.notation = saved_notation;
   rewind(out);
   char line[128] = "";
   fgets(line, sizeof line, out);

@@ -7,9 +7,9 @@ namespace {
 int sq(const char *s) { return (s[1] - '1') * 8 + (s[0] - 'a'); }
 
 struct NotationScope {
-  int saved = notation;
-  explicit NotationScope(int n) { notation = n; }
-  ~NotationScope() { notation = saved; }
+  int saved = front_end.notation;
+  explicit NotationScope(int n) { front_end.notation = n; }
+  ~NotationScope() { front_end.notation = saved; }
 };
 
 MOVE parse(const char *text, int mode = 0) {
@@ -213,9 +213,9 @@ TEST(RulesNotation, PvString) {
   EXPECT_STREQ(pv_string(line), "12... Kh8 13. a3 Kg8");
   EXPECT_EQ(board.hashkey, key);
   EXPECT_EQ(board.game_entry, board.game_history);
-  notation = 2;
+  front_end.notation = 2;
   EXPECT_STREQ(pv_string(line), "12... Kg8-h8 13. a2-a3 Kh8-g8");
-  notation = 0;
+  front_end.notation = 0;
   EXPECT_STREQ(pv_string(line), "g8h8 a2a3 h8g8 e2c3");
   initialize_board(nullptr);
 }
@@ -246,17 +246,17 @@ TEST(RulesGame, CheckResult) {
   };
   for (auto &c : cases) {
     initialize_board(c.fen);
-    game_over = 0;
+    front_end.game_over = 0;
     std::string text = captured([] { check_result(1); });
     EXPECT_EQ(check_result(0), c.result != 0) << c.fen;
     if (c.result) {
       EXPECT_EQ(text, std::string(result_str[c.result]) + "\n") << c.fen;
-      EXPECT_EQ(game_result, c.result);
-      EXPECT_EQ(game_over, 1);
+      EXPECT_EQ(front_end.game_result, c.result);
+      EXPECT_EQ(front_end.game_over, 1);
       EXPECT_EQ(captured([] { check_result(1); }), "");  // announced once
     } else {
       EXPECT_EQ(text, "") << (c.fen ? c.fen : "start");
-      EXPECT_EQ(game_over, 0);
+      EXPECT_EQ(front_end.game_over, 0);
     }
   }
   // Three repetitions: the third occurrence of the start position.
@@ -287,13 +287,13 @@ TEST(RulesGame, RootMovesAndCommands) {
   EXPECT_EQ(board.game_entry - board.game_history, 3);
   ASSERT_EQ(parse("Nc6", 1), 1u);
   EXPECT_EQ(captured([] { cmd_history(); }), "1. e4\te5\n2. Nf3\tNc6\n");
-  game_over = 1;
-  kova_side = WHITE;
+  front_end.game_over = 1;
+  front_end.kova_side = WHITE;
   search_age = 0;
   EXPECT_EQ(captured([] { cmd_undo(); }), "");
   EXPECT_EQ(board.game_entry - board.game_history, 3);
-  EXPECT_EQ(kova_side, EMPTY);
-  EXPECT_EQ(game_over, 0);
+  EXPECT_EQ(front_end.kova_side, EMPTY);
+  EXPECT_EQ(front_end.game_over, 0);
   EXPECT_EQ(search_age, 255);
 
   initialize_board("4k3/8/8/8/8/8/8/4K2R b K - 0 30");

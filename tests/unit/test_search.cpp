@@ -8,21 +8,21 @@ namespace {
 // Searches run with input polling off (a command file is "being read"), so
 // that the test runner's standard input can never reach the stop check.
 struct Search : testing::Test {
-  int saved_source = source;
-  int saved_max_depth = max_depth;
-  int saved_max_nodes = max_nodes;
+  int saved_source = front_end.source;
+  int saved_max_depth = search_settings.max_depth;
+  int saved_max_nodes = search_settings.max_nodes;
   void SetUp() override {
-    source = 1;
-    engine_state = ENGINE_IDLE;
-    input_buffer[0] = 0;
-    max_depth = max_nodes = 0;
+    front_end.source = 1;
+    front_end.engine_state = ENGINE_IDLE;
+    front_end.input_buffer[0] = 0;
+    search_settings.max_depth = search_settings.max_nodes = 0;
     hash_clear();
   }
   void TearDown() override {
-    source = saved_source;
-    max_depth = saved_max_depth;
-    max_nodes = saved_max_nodes;
-    engine_state = ENGINE_IDLE;
+    front_end.source = saved_source;
+    search_settings.max_depth = saved_max_depth;
+    search_settings.max_nodes = saved_max_nodes;
+    front_end.engine_state = ENGINE_IDLE;
     initialize_board(nullptr);
   }
 };
@@ -41,10 +41,10 @@ const SEARCH_BLOCK &node() { return board.search_stack[1]; }
 
 // Searches the current position to a fixed depth as the engine's own move.
 void think(int plies) {
-  max_depth = 4 * plies;
-  engine_state = ENGINE_THINKING;
+  search_settings.max_depth = 4 * plies;
+  front_end.engine_state = ENGINE_THINKING;
   search_root();
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
 }
 
 // An independent mate solver by brute force, to check the search's mates.
@@ -83,7 +83,7 @@ TEST_F(Search, DrawsReturnAtOnceBeforeTheTableProbe) {
   // Fifty moves without capture or pawn move.
   initialize_board("4k3/8/8/8/8/8/4P3/R3K3 w - - 100 80");
   EXPECT_EQ(run_node(16, 1, -MATE, MATE), 0);
-  EXPECT_EQ(hash_probes, 0u);
+  EXPECT_EQ(search_stats.hash_probes, 0u);
   EXPECT_EQ(node().moves, 0);
 
   // The third occurrence of a position.
@@ -91,12 +91,12 @@ TEST_F(Search, DrawsReturnAtOnceBeforeTheTableProbe) {
   for (int i = 0; i < 2; i++)
     for (const char *m : {"a1a2", "e8d8", "a2a1", "d8e8"}) ASSERT_TRUE(make_move(coord_move(m)));
   EXPECT_EQ(run_node(16, 1, -MATE, MATE), 0);
-  EXPECT_EQ(hash_probes, 0u);
+  EXPECT_EQ(search_stats.hash_probes, 0u);
   // Only the second occurrence: the node is searched.
   unmake_move();
   ASSERT_TRUE(make_move(coord_move("d8d7")));
   run_node(8, 1, -MATE, MATE);
-  EXPECT_GT(hash_probes, 0u);
+  EXPECT_GT(search_stats.hash_probes, 0u);
 }
 
 TEST_F(Search, MateAndStalemateAtTheNode) {
@@ -119,7 +119,7 @@ TEST_F(Search, InsufficientMaterialBoundsTheWindow) {
   EXPECT_EQ(run_node(16, 1, -MATE, MATE), 0);
   EXPECT_EQ(node().alpha, 0);
   EXPECT_EQ(node().beta, 0);
-  EXPECT_EQ(hash_probes, 0u);
+  EXPECT_EQ(search_stats.hash_probes, 0u);
 
   // The side to move has a lone knight: it can at best draw.
   initialize_board("4k3/8/8/8/8/8/3N3q/4K3 w - - 0 1");
@@ -158,7 +158,7 @@ TEST_F(Search, NullMoveFindsTheMateThreat) {
     EXPECT_EQ(node().threat, c.threat);
     if (c.threat) {
       EXPECT_EQ(board.threat_move[2], coord_move("e8e1"));
-      EXPECT_GT(threat_extensions_done, 0);
+      EXPECT_GT(search_stats.threat_extensions_done, 0);
     }
   }
 }
@@ -221,27 +221,28 @@ TEST_F(Search, StopInTheMiddleOfAnIterationKeepsTheBestMoveFound) {
   initialize_board("r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1");
   HASHKEY key = board.hashkey;
   GAME_ENTRY *entry = board.game_entry;
-  max_nodes = 150000;
-  engine_state = ENGINE_THINKING;
+  search_settings.max_nodes = 150000;
+  front_end.engine_state = ENGINE_THINKING;
   search_root();
-  engine_state = ENGINE_IDLE;
+  front_end.engine_state = ENGINE_IDLE;
   // The board is back at the root.
   EXPECT_EQ(board.hashkey, key);
   EXPECT_EQ(board.game_entry, entry);
   // The search stopped inside an iteration (later than the first).
   int iteration = current_depth / 4;
   ASSERT_GT(iteration, 1);
-  EXPECT_GT(nodes + q_nodes, 150000u);
+  EXPECT_GT(search_stats.nodes + search_stats.q_nodes, 150000u);
   // The move played is the last best move found, with its own line and
   // score; the stopped move's result was discarded.
   const ROOT_MOVE *best = nullptr;
   for (int i = 0; i < root_move_count; i++)
-    if (root_move_list[i].pv_stamp == root_pv_counter) best = &root_move_list[i];
+    if (root_move_list[i].pv_stamp == search_stats.root_pv_counter) best = &root_move_list[i];
   ASSERT_NE(best, nullptr);
   EXPECT_EQ(board.pv[0][0], best->move);
   EXPECT_EQ(best->line[0], best->move);
-  VALUE expected = best_score_by_depth[iteration] != NO_VALUE ? best_score_by_depth[iteration]
-                                                              : best_score_by_depth[iteration - 1];
+  VALUE expected = search_stats.best_score_by_depth[iteration] != NO_VALUE
+                       ? search_stats.best_score_by_depth[iteration]
+                       : search_stats.best_score_by_depth[iteration - 1];
   EXPECT_EQ(last_root_score, expected);
   // The predicted reply is the second move of the line.
   EXPECT_EQ(ponder_move, MOVE_BITS(board.pv[0][1]));
@@ -259,7 +260,7 @@ TEST_F(Search, RootSkipsMovesThatDoNotFitTheGameHistory) {
   EXPECT_EQ(board.hashkey, key);
   EXPECT_EQ(board.game_entry, entry);
   EXPECT_EQ(board.pv[0][0], 0u);
-  EXPECT_EQ(best_score_by_depth[1], NO_VALUE);
+  EXPECT_EQ(search_stats.best_score_by_depth[1], NO_VALUE);
 }
 
 TEST_F(Search, FixedDepthSearchesArePinned) {
@@ -293,12 +294,12 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     memset(board.threat_move, 0, sizeof board.threat_move);
     think(c.plies);
     char text[16];
-    int saved = notation;
-    notation = 0;
+    int saved = front_end.notation;
+    front_end.notation = 0;
     sprint(text, sizeof text, "%M", board.pv[0][0]);
-    notation = saved;
+    front_end.notation = saved;
     EXPECT_STREQ(text, c.best);
-    EXPECT_EQ(nodes + q_nodes, c.nodes);
+    EXPECT_EQ(search_stats.nodes + search_stats.q_nodes, c.nodes);
   }
 }
 

@@ -13,8 +13,8 @@ struct Rules : testing::Test {
   void SetUp() override {
     memset(&frame, 0, sizeof frame);
     frame.first = frame.next = frame.last = list;
-    check_extensions_done = one_rep_extensions_done = 0;
-    threat_extensions_done = passed_pawn_extensions_done = 0;
+    search_stats.check_extensions_done = search_stats.one_rep_extensions_done = 0;
+    search_stats.threat_extensions_done = search_stats.passed_pawn_extensions_done = 0;
   }
   void TearDown() override { initialize_board(nullptr); }
   // Makes the move as the frame's move, as the move loop does before extend.
@@ -31,23 +31,23 @@ TEST_F(Rules, ExtensionsAddUpToOnePlyAtMost) {
   frame.checkers = 1;
   frame.last = list + 1;
   EXPECT_EQ(extend_after("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8"), 4);
-  EXPECT_EQ(check_extensions_done, 1);
-  EXPECT_EQ(one_rep_extensions_done, 1);
+  EXPECT_EQ(search_stats.check_extensions_done, 1);
+  EXPECT_EQ(search_stats.one_rep_extensions_done, 1);
 
   // A pawn reaching the seventh with check in a threat node: 3 + 4 + 3.
   SetUp();
   frame.threat = 1;
   EXPECT_EQ(extend_after("5k2/8/4P3/8/8/8/8/4K3 w - - 0 1", "e6e7"), 4);
-  EXPECT_EQ(check_extensions_done, 1);
-  EXPECT_EQ(threat_extensions_done, 1);
-  EXPECT_EQ(passed_pawn_extensions_done, 1);
-  EXPECT_EQ(one_rep_extensions_done, 0);
+  EXPECT_EQ(search_stats.check_extensions_done, 1);
+  EXPECT_EQ(search_stats.threat_extensions_done, 1);
+  EXPECT_EQ(search_stats.passed_pawn_extensions_done, 1);
+  EXPECT_EQ(search_stats.one_rep_extensions_done, 0);
 
   // Black's seventh rank is rank 2; a quiet pawn step there gets 3.
   SetUp();
   EXPECT_EQ(extend_after("4k3/8/8/8/8/p7/8/4K3 b - - 0 1", "a3a2"), 3);
-  EXPECT_EQ(passed_pawn_extensions_done, 1);
-  EXPECT_EQ(check_extensions_done, 0);
+  EXPECT_EQ(search_stats.passed_pawn_extensions_done, 1);
+  EXPECT_EQ(search_stats.check_extensions_done, 0);
 
   // In check with several evasions generated: no forced-reply extension.
   SetUp();
@@ -266,20 +266,20 @@ TEST_F(Rules, ConnectedMoves) {
 }
 
 struct Clock : testing::Test {
-  int saved_protocol = protocol;
+  int saved_protocol = front_end.protocol;
   void SetUp() override {
-    max_depth = max_nodes = 0;
-    protocol = PROTOCOL_CONSOLE;
+    search_settings.max_depth = search_settings.max_nodes = 0;
+    front_end.protocol = PROTOCOL_CONSOLE;
   }
   void TearDown() override {
-    max_depth = max_nodes = 0;
-    protocol = saved_protocol;
-    engine_state = ENGINE_IDLE;
+    search_settings.max_depth = search_settings.max_nodes = 0;
+    front_end.protocol = saved_protocol;
+    front_end.engine_state = ENGINE_IDLE;
     set_time_control(0, 300000, 0);
-    time_limit_soft = time_limit_hard = 0;
+    game_clock.time_limit_soft = game_clock.time_limit_hard = 0;
   }
   // A search that started `elapsed` milliseconds ago.
-  void elapsed(int ms) { search_start_time = get_time() - ms; }
+  void elapsed(int ms) { game_clock.search_start_time = get_time() - ms; }
   // time_is_up() exactly ms into the search: a call during which the clock
   // moved on (a busy machine may hold the test up anywhere) is made again,
   // so the answer never depends on the machine's speed.
@@ -287,7 +287,7 @@ struct Clock : testing::Test {
     for (;;) {
       elapsed(ms);
       int up = time_is_up();
-      if (get_time() - search_start_time == ms) return up;
+      if (get_time() - game_clock.search_start_time == ms) return up;
     }
   }
 };
@@ -306,10 +306,10 @@ TEST_F(Clock, TimeLimitsFromTheClock) {
   };
   for (const Case &c : cases) {
     set_time_control(c.moves, c.base, c.increment);
-    player_clock[0].remaining = c.remaining;
+    game_clock.player_clock[0].remaining = c.remaining;
     set_time_limit();
-    EXPECT_EQ(time_limit_soft, c.soft) << c.moves << " " << c.base << " " << c.increment;
-    EXPECT_EQ(time_limit_hard, c.hard) << c.moves << " " << c.base << " " << c.increment;
+    EXPECT_EQ(game_clock.time_limit_soft, c.soft) << c.moves << " " << c.base << " " << c.increment;
+    EXPECT_EQ(game_clock.time_limit_hard, c.hard) << c.moves << " " << c.base << " " << c.increment;
   }
 }
 
@@ -320,7 +320,7 @@ TEST_F(Clock, TimeLineOnTheConsoleOnly) {
     set_time_limit();
     EXPECT_EQ(out.text(), "Time: (us=5:00 them=5:00) soft=4.687 hard=18.748\n");
   }
-  protocol = PROTOCOL_UCI;
+  front_end.protocol = PROTOCOL_UCI;
   PrintCapture out;
   set_time_limit();
   EXPECT_EQ(out.text(), "");
@@ -329,26 +329,26 @@ TEST_F(Clock, TimeLineOnTheConsoleOnly) {
 TEST_F(Clock, FixedModesLeaveNoClockLimits) {
   set_time_control(0, 300000, 0);
   set_time_limit();
-  ASSERT_GT(time_limit_soft, 0);
-  max_depth = 20;
+  ASSERT_GT(game_clock.time_limit_soft, 0);
+  search_settings.max_depth = 20;
   PrintCapture out;
   set_time_limit();
-  EXPECT_EQ(time_limit_soft, 0);
-  EXPECT_EQ(time_limit_hard, 0);
+  EXPECT_EQ(game_clock.time_limit_soft, 0);
+  EXPECT_EQ(game_clock.time_limit_hard, 0);
   EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(Clock, StopRules) {
-  engine_state = ENGINE_THINKING;
+  front_end.engine_state = ENGINE_THINKING;
   // A fixed depth of 5 plies stops when iteration 6 begins.
-  max_depth = 20;
-  time_limit_soft = time_limit_hard = 0;
+  search_settings.max_depth = 20;
+  game_clock.time_limit_soft = game_clock.time_limit_hard = 0;
   elapsed(0);
   current_depth = 20;
   EXPECT_EQ(time_is_up(), 0);
   current_depth = 24;
   EXPECT_EQ(time_is_up(), 1);
-  max_depth = 0;
+  search_settings.max_depth = 0;
 
   // A fixed time per move.
   set_time_control(0, 0, 1000);
@@ -359,8 +359,8 @@ TEST_F(Clock, StopRules) {
 
   // The clock: the first iteration always completes, the first three stop
   // only at the hard limit.
-  time_limit_soft = 1000;
-  time_limit_hard = 5000;
+  game_clock.time_limit_soft = 1000;
+  game_clock.time_limit_hard = 5000;
   current_depth = 4;
   EXPECT_EQ(time_is_up_at(60000), 0);
   current_depth = 12;
@@ -369,20 +369,20 @@ TEST_F(Clock, StopRules) {
 
   // Pondering, analysis and infinite searches never stop for time.
   for (int state : {ENGINE_PONDERING, ENGINE_ANALYZING, ENGINE_INFINITE}) {
-    engine_state = state;
+    front_end.engine_state = state;
     EXPECT_EQ(time_is_up(), 0) << state;
   }
 }
 
 TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
-  engine_state = ENGINE_THINKING;
-  time_limit_soft = 1000;
-  time_limit_hard = 100000;
+  front_end.engine_state = ENGINE_THINKING;
+  game_clock.time_limit_soft = 1000;
+  game_clock.time_limit_hard = 100000;
   current_depth = 16;
   last_root_score = 0;
   for (int i = 0; i <= MAX_PLY; i++) {
-    best_score_by_depth[i] = NO_VALUE;
-    pv_changes_by_depth[i] = 0;
+    search_stats.best_score_by_depth[i] = NO_VALUE;
+    search_stats.pv_changes_by_depth[i] = 0;
   }
   struct Case {
     int score, changes, stop_before, stop_at;  // stop at stop_at, not before
@@ -395,28 +395,28 @@ TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
       {0, 6, 1400, 1500},     // only best-move changes: factor 2
   };
   for (const Case &c : cases) {
-    best_score_by_depth[4] = (VALUE)c.score;
-    pv_changes_by_depth[4] = c.changes;
+    search_stats.best_score_by_depth[4] = (VALUE)c.score;
+    search_stats.pv_changes_by_depth[4] = c.changes;
     EXPECT_EQ(time_is_up_at(c.stop_before), 0) << c.score << " " << c.changes;
     EXPECT_EQ(time_is_up_at(c.stop_at), 1) << c.score << " " << c.changes;
   }
   // Before iteration 4 has a score, iteration 3's is taken.
-  best_score_by_depth[4] = NO_VALUE;
-  best_score_by_depth[3] = -200;
-  pv_changes_by_depth[3] = 0;
+  search_stats.best_score_by_depth[4] = NO_VALUE;
+  search_stats.best_score_by_depth[3] = -200;
+  search_stats.pv_changes_by_depth[3] = 0;
   EXPECT_EQ(time_is_up_at(3400), 0);
   EXPECT_EQ(time_is_up_at(3500), 1);
 }
 
 struct Settings : testing::Test {
   void SetUp() override {
-    protocol = PROTOCOL_CONSOLE;
+    front_end.protocol = PROTOCOL_CONSOLE;
     initialize_cmds();
   }
   void TearDown() override {
-    max_depth = 0;
-    output_limit = 10000;
-    post = hard = 1;
+    search_settings.max_depth = 0;
+    front_end.output_limit = 10000;
+    front_end.post = front_end.hard = 1;
     set_time_control(0, 300000, 0);
     initialize_board(nullptr);
   }
@@ -431,55 +431,55 @@ struct Settings : testing::Test {
 
 TEST_F(Settings, LevelStAndSd) {
   run("level 40 5 0");
-  EXPECT_EQ(time_control.moves_per_period, 40);
-  EXPECT_EQ(time_control.base_time, 300000);
-  EXPECT_EQ(time_control.increment, 0);
-  EXPECT_EQ(time_control.moves_left, 80);
+  EXPECT_EQ(game_clock.time_control.moves_per_period, 40);
+  EXPECT_EQ(game_clock.time_control.base_time, 300000);
+  EXPECT_EQ(game_clock.time_control.increment, 0);
+  EXPECT_EQ(game_clock.time_control.moves_left, 80);
   run("level 40 4:30 0");
-  EXPECT_EQ(time_control.base_time, 270000);
+  EXPECT_EQ(game_clock.time_control.base_time, 270000);
   run("level 0 2 12");
-  EXPECT_EQ(time_control.base_time, 120000);
-  EXPECT_EQ(time_control.increment, 12000);
+  EXPECT_EQ(game_clock.time_control.base_time, 120000);
+  EXPECT_EQ(game_clock.time_control.increment, 12000);
   // Interfaces send fractional increments.
   run("level 0 1 0.5");
-  EXPECT_EQ(time_control.increment, 500);
+  EXPECT_EQ(game_clock.time_control.increment, 500);
   EXPECT_EQ(run("level 40 5"), "Usage: level moves base increment\n");
 
   // The engine aims a little short of a fixed time per move (a twentieth,
   // at most 50 ms) so that its move reaches the interface in time.
   run("st 3");
-  EXPECT_EQ(time_control.time_per_move, 2950);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 2950);
   run("st 1");
-  EXPECT_EQ(time_control.time_per_move, 950);
+  EXPECT_EQ(game_clock.time_control.time_per_move, 950);
   run("st 3");
-  EXPECT_EQ(time_control.base_time, 0);
+  EXPECT_EQ(game_clock.time_control.base_time, 0);
   EXPECT_EQ(run("st"), "Usage: st time\n");
 
   run("sd 63");
-  EXPECT_EQ(max_depth, 252);
+  EXPECT_EQ(search_settings.max_depth, 252);
   EXPECT_EQ(run("sd 0"), "tellusererror Depth must be between 1 and 63.\n");
   EXPECT_EQ(run("sd 64"), "tellusererror Depth must be between 1 and 63.\n");
-  EXPECT_EQ(max_depth, 252);
+  EXPECT_EQ(search_settings.max_depth, 252);
   EXPECT_EQ(run("sd"), "Usage: sd depth\n");
 }
 
 TEST_F(Settings, SwitchesAndOutputMinimum) {
   run("easy");
-  EXPECT_EQ(hard, 0);
+  EXPECT_EQ(front_end.hard, 0);
   run("hard");
-  EXPECT_EQ(hard, 1);
+  EXPECT_EQ(front_end.hard, 1);
   run("nopost");
-  EXPECT_EQ(post, 0);
+  EXPECT_EQ(front_end.post, 0);
   run("post");
-  EXPECT_EQ(post, 1);
+  EXPECT_EQ(front_end.post, 1);
   initialize_board("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
   run("go");
-  EXPECT_EQ(kova_side, BLACK);
+  EXPECT_EQ(front_end.kova_side, BLACK);
 
   EXPECT_EQ(run("omin 500"), "Output minimum set at 500 nodes.\n");
-  EXPECT_EQ(output_limit, 500);
+  EXPECT_EQ(front_end.output_limit, 500);
   EXPECT_EQ(run("omin -1"), "Node count must be >= 0.\n");
-  EXPECT_EQ(output_limit, 500);
+  EXPECT_EQ(front_end.output_limit, 500);
   EXPECT_EQ(run("omin"), "Usage: omin node_count\n");
 }
 

@@ -10,11 +10,11 @@
 namespace {
 
 struct TableOptions : testing::Test {
-  int saved_protocol = protocol;
+  int saved_protocol = front_end.protocol;
   uint64_t saved_size = hash_size;
   PrintCapture capture;
   void run(int p, const char *line) {
-    protocol = p;
+    front_end.protocol = p;
     initialize_cmds();
     char text[CMD_LINE_SIZE];
     snprintf(text, sizeof text, "%s", line);
@@ -22,7 +22,7 @@ struct TableOptions : testing::Test {
   }
   void TearDown() override {
     hash_alloc(saved_size);
-    protocol = saved_protocol;
+    front_end.protocol = saved_protocol;
     initialize_cmds();
   }
 };

@@ -115,9 +115,9 @@ int count_measured(void *data, PGN_GAME *game) {
 }
 
 TEST_F(Tune, MeasuresOnlyTheLosersLaterMovesOfDecisiveGames) {
-  int saved_source = source;
-  source = 1;
-  engine_state = ENGINE_ANALYZING;
+  int saved_source = front_end.source;
+  front_end.source = 1;
+  front_end.engine_state = ENGINE_ANALYZING;
   // Twelve quiet moves each, then Black leaves the queen to be taken.
   const std::string opening =
       "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 "
@@ -142,15 +142,15 @@ TEST_F(Tune, MeasuresOnlyTheLosersLaterMovesOfDecisiveGames) {
 
   // With a line waiting ("exit" typed during a round) every search stops
   // at its first poll, and each still leaves the game as it found it.
-  snprintf(input_buffer, sizeof input_buffer, "exit");
-  nodes_per_check = 1;
-  nodes_until_check = 0;
+  snprintf(front_end.input_buffer, sizeof front_end.input_buffer, "exit");
+  search_settings.nodes_per_check = 1;
+  search_stats.nodes_until_check = 0;
   uint32_t stopped = 0;
   hash_clear();  // so that the searches go below their root
   pgn_load(1, count_measured, &stopped);
   EXPECT_EQ(board.game_entry - board.game_history, 27);
-  nodes_per_check = 10000;
-  input_buffer[0] = 0;
-  engine_state = ENGINE_IDLE;
-  source = saved_source;
+  search_settings.nodes_per_check = 10000;
+  front_end.input_buffer[0] = 0;
+  front_end.engine_state = ENGINE_IDLE;
+  front_end.source = saved_source;
 }
