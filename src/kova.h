@@ -487,10 +487,20 @@ enum {
   SCORE_KILLER_1 = 5000,
 };
 #define MOVE_SCORE(m) ((int)((m) >> 15))
-extern uint32_t history_table[2][4096];
-extern uint32_t history_counter;
-extern MOVE killer_move[MAX_PLY][2];
-extern MOVE counter_move[2][4096][2];
+// The learning memory of move ordering, owned by select.cpp: what the
+// searches so far have found about quiet moves. move_order_clear empties it
+// (hash_clear, new, setboard and the benchmark).
+struct alignas(64) MOVE_ORDER {
+  // By side to move and the move's from and to squares.
+  uint32_t history_table[2][4096];
+  // At least the largest history_table entry since the last rescale: the
+  // divisor that scales history scores to 0..64.
+  uint32_t history_counter = 1;
+  MOVE killer_move[MAX_PLY][2];  // per ply: 0 exact results, 1 cutoffs
+  // By side to move and the opponent's previous move's from and to squares.
+  MOVE counter_move[2][4096][2];
+};
+extern MOVE_ORDER move_order;
 // The move picker's phases (a frame's `phase`): the table move, the threat
 // move, generation and scoring of every move, the quiescence captures, the
 // quiescence checks, and picking the best move left.
@@ -509,7 +519,7 @@ ROOT_MOVE *select_root_move();
 void root_move_is_best(ROOT_MOVE *r, VALUE v, const MOVE *tail, int changes);
 void heuristic(MOVE move, SEARCH_BLOCK *frame);
 void heuristic_pv(MOVE move, SEARCH_BLOCK *frame);
-void history_clear();
+void move_order_clear();
 
 // hash.cpp: the transposition tables
 struct HASH_ENTRY {

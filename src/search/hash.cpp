@@ -204,7 +204,7 @@ void hash_clear() {
   clear_entries(hash_table, hash_size);
   clear_entries(qsearch_hash_table, qsearch_hash_size);
   hash_entries_full = 0;
-  history_clear();
+  move_order_clear();
 }
 
 // The blocks behind the two tables, for freeing (a shared main table is
@@ -220,8 +220,7 @@ int hash_alloc(uint64_t buckets) {
   if (buckets < 1) buckets = 1;
   const uint64_t bytes = buckets * HASH_BUCKET_BYTES;
   if (smp_tables_shared()) {
-    HASH_ENTRY *table =
-        smp_shared_table_replace(hash_table, hash_size * HASH_BUCKET_BYTES, bytes);
+    HASH_ENTRY *table = smp_shared_table_replace(hash_table, hash_size * HASH_BUCKET_BYTES, bytes);
     if (!table) return 0;
     hash_table = table;
   } else {

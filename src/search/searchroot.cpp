@@ -41,7 +41,7 @@ void init_stats() {
 }
 
 void search_memory_clear() {
-  history_clear();
+  move_order_clear();
   memset(board.threat_move, 0, sizeof board.threat_move);
   memset(board.pv, 0, sizeof board.pv);
   ponder_move = 0;

@@ -4,10 +4,7 @@
 #include "kova.h"
 #include "tables.h"
 
-uint32_t history_table[2][4096];
-uint32_t history_counter = 1;
-MOVE killer_move[MAX_PLY][2];
-MOVE counter_move[2][4096][2];
+MOVE_ORDER move_order;
 
 enum { SCORE_SHIFT = 15, SCORE_MAX = 0x1FFFF };
 
@@ -20,11 +17,9 @@ static inline MOVE with_score(MOVE m, int score) {
   return MOVE_BITS(m) | ((MOVE)score << SCORE_SHIFT);
 }
 
-void history_clear() {
-  memset(history_table, 0, sizeof history_table);
-  history_counter = 1;
-  memset(killer_move, 0, sizeof killer_move);
-  memset(counter_move, 0, sizeof counter_move);
+void move_order_clear() {
+  static const MOVE_ORDER empty{};
+  move_order = empty;
 }
 
 // The move that led to this frame's position; none at the root.
@@ -58,7 +53,7 @@ static inline int quiet_score(int history, int s, bool seventh) {
 // Score of a generated move in the full ordering, excluding the hash and
 // threat moves, which are offered before generation; the move word with its
 // score, or with the bound and the mark for a quiet move when `defer` is set.
-// history_scale divides by history_counter, which is fixed while one list is
+// history_scale divides by move_order.history_counter, which is fixed while one list is
 // scored.
 static inline MOVE full_score(MOVE m, int side, MOVE counter, const MOVE *killers,
                               const QUOTIENT *history_scale, bool defer) {
@@ -66,7 +61,7 @@ static inline MOVE full_score(MOVE m, int side, MOVE counter, const MOVE *killer
   if (m == killers[0]) return with_score(m, SCORE_KILLER_0);
   if (m == killers[1]) return with_score(m, SCORE_KILLER_1);
   int to = MOVE_TO(m), from = MOVE_FROM(m);
-  int history = (int)quotient_of(history_scale, history_table[side][m & 4095] * 64u);
+  int history = (int)quotient_of(history_scale, move_order.history_table[side][m & 4095] * 64u);
   if (board.piece[to] == EMPTY) {
     const bool seventh = to_seventh(to, from, side);
     if (defer && !MOVE_PROMOTE(m)) {
@@ -199,10 +194,11 @@ MOVE select_move(SEARCH_BLOCK *frame) {
         MOVE hash = MOVE_BITS(frame->hash_move);
         MOVE threat = MOVE_BITS(board.threat_move[frame->ply]);
         int side = board.side_tm;
-        MOVE counter = frame->ply > 0 ? counter_move[side][previous_move(frame) & 4095][1] : 0;
-        const MOVE *killers = killer_move[frame->ply];
+        MOVE counter =
+            frame->ply > 0 ? move_order.counter_move[side][previous_move(frame) & 4095][1] : 0;
+        const MOVE *killers = move_order.killer_move[frame->ply];
         QUOTIENT history_scale;
-        quotient_set(&history_scale, history_counter);
+        quotient_set(&history_scale, move_order.history_counter);
         // A quiet move's exchange value is at most the value of the empty
         // square; only when that is not above 0 is its bound safe.
         const bool defer = piece_value[EMPTY] <= 0;
@@ -239,26 +235,26 @@ MOVE select_move(SEARCH_BLOCK *frame) {
 
 void heuristic(MOVE move, SEARCH_BLOCK *frame) {
   int side = board.side_tm;
-  uint32_t &entry = history_table[side][move & 4095];
+  uint32_t &entry = move_order.history_table[side][move & 4095];
   entry += (uint32_t)(frame->depth * frame->depth);
-  if (entry > history_counter) history_counter = entry;
-  if (history_counter > 65536) {
+  if (entry > move_order.history_counter) move_order.history_counter = entry;
+  if (move_order.history_counter > 65536) {
     // Keep the scale bounded so that old successes fade and the history
     // term stays within 0..64.
     for (int c = 0; c < 2; c++)
-      for (int i = 0; i < 4096; i++) history_table[c][i] >>= 6;
-    history_counter >>= 6;
+      for (int i = 0; i < 4096; i++) move_order.history_table[c][i] >>= 6;
+    move_order.history_counter >>= 6;
   }
   if (board.piece[MOVE_TO(move)] == EMPTY) {
-    killer_move[frame->ply][1] = MOVE_BITS(move);
-    counter_move[side][previous_move(frame) & 4095][1] = MOVE_BITS(move);
+    move_order.killer_move[frame->ply][1] = MOVE_BITS(move);
+    move_order.counter_move[side][previous_move(frame) & 4095][1] = MOVE_BITS(move);
   }
 }
 
 void heuristic_pv(MOVE move, SEARCH_BLOCK *frame) {
   if (board.piece[MOVE_TO(move)] == EMPTY) {
-    killer_move[frame->ply][0] = MOVE_BITS(move);
-    counter_move[board.side_tm][previous_move(frame) & 4095][0] = MOVE_BITS(move);
+    move_order.killer_move[frame->ply][0] = MOVE_BITS(move);
+    move_order.counter_move[board.side_tm][previous_move(frame) & 4095][0] = MOVE_BITS(move);
   }
 }
 

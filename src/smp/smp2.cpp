@@ -214,7 +214,7 @@ int split(SEARCH_BLOCK *top, int ply, int id) {
   sp->reserved = (int)(uint32_t)key;
   SEARCH_BLOCK *s = &sp->image.search_stack[stack_index(f)];
   sp->split_frame = s;
-  memcpy(sp->killers, killer_move, sizeof killer_move);
+  memcpy(sp->killers, move_order.killer_move, sizeof move_order.killer_move);
   sp->root_slot = board.root_slot;
   s->state = SEARCH_JOIN;
   s->move_made = 0;
@@ -359,7 +359,7 @@ SEARCH_BLOCK *attach(int index) {
   if (sp->split_pv[0]) copy_pv(board.pv[own_frame(sp)->ply], sp->split_pv);
   // The joiner's own killers come from other subtrees; the owner's are the
   // ones the node's siblings found.
-  memcpy(killer_move, sp->killers, sizeof killer_move);
+  memcpy(move_order.killer_move, sp->killers, sizeof move_order.killer_move);
   for (int k = depth; k >= 1; k--) {
     SPLIT_POINT *o = stack[k];
     // The copied frames of outer nodes may predate their latest bounds.

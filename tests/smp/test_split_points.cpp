@@ -183,8 +183,8 @@ TEST_F(SplitPoints, AnIdleProcessAsksForAnAllNodeAtOnceAndOthersAfterTheirFirstM
     int node_type, moves;
     bool asked;
   } cases[] = {
-      {NODE_ALL, 1, true},  {NODE_CUT, 1, false}, {NODE_PV, 1, false},
-      {NODE_CUT, 2, true},  {NODE_PV, 2, true},   {NODE_ALL, 0, false},
+      {NODE_ALL, 1, true}, {NODE_CUT, 1, false}, {NODE_PV, 1, false},
+      {NODE_CUT, 2, true}, {NODE_PV, 2, true},   {NODE_ALL, 0, false},
   };
   data.stop_flag = 1;
   for (const Case &c : cases) {
@@ -396,7 +396,7 @@ TEST_F(SplitPoints, AZeroWindowTestOverTakenByABetterBoundIsSearchedAgain) {
   handle_messages(&mtop);
   ASSERT_EQ(mtop, &s[1]);
   EXPECT_EQ(s[1].alpha, 40);
-  EXPECT_GT(-s[2].return_value, s[1].alpha);  // search_1 searches it again
+  EXPECT_GT(-s[2].return_value, s[1].alpha);    // search_1 searches it again
   EXPECT_EQ(board.game_entry, root_entry + 2);  // with the node's move still made
 }
 
@@ -428,20 +428,20 @@ TEST_F(SplitPoints, ALaterJoinerTakesTheSharedLineWithTheSharedBound) {
 // found when it split, not with those of whatever it searched before.
 TEST_F(SplitPoints, AJoinerTakesTheOwnersKillerMoves) {
   SEARCH_BLOCK *top = master_in_node();
-  memset(killer_move, 0, sizeof killer_move);
-  killer_move[2][0] = first_move;
-  killer_move[3][1] = first_move;
+  memset(move_order.killer_move, 0, sizeof move_order.killer_move);
+  move_order.killer_move[2][0] = first_move;
+  move_order.killer_move[3][1] = first_move;
   int index = split(top, 1, s[1].id);
   ASSERT_GE(index, 0);
   // The owner goes on and finds other killers; the joiner had its own.
-  killer_move[2][0] = 0;
+  move_order.killer_move[2][0] = 0;
   as(1);
-  for (auto &row : killer_move) row[0] = row[1] = 0x1234;
+  for (auto &row : move_order.killer_move) row[0] = row[1] = 0x1234;
   ASSERT_NE(attach(index), nullptr);
-  EXPECT_EQ(killer_move[2][0], first_move);
-  EXPECT_EQ(killer_move[3][1], first_move);
-  EXPECT_EQ(killer_move[2][1], 0u);
-  EXPECT_EQ(killer_move[5][0], 0u);
+  EXPECT_EQ(move_order.killer_move[2][0], first_move);
+  EXPECT_EQ(move_order.killer_move[3][1], first_move);
+  EXPECT_EQ(move_order.killer_move[2][1], 0u);
+  EXPECT_EQ(move_order.killer_move[5][0], 0u);
 }
 
 // The root moves after the first, shared: each process takes the next one

@@ -18,11 +18,11 @@ struct Picked {
 class Ordering : public ::testing::Test {
  protected:
   void SetUp() override {
-    history_clear();
+    move_order_clear();
     memset(board.threat_move, 0, sizeof board.threat_move);
   }
   void TearDown() override {
-    history_clear();
+    move_order_clear();
     memset(board.threat_move, 0, sizeof board.threat_move);
     initialize_board(nullptr);
   }
@@ -68,9 +68,9 @@ TEST_F(Ordering, HashThreatCounterAndKillersComeFirstAndOnlyOnce) {
   initialize_board(nullptr);
   MOVE previous = mv('e', 7, 'e', 5);  // any move: only its squares index the counter table
   board.threat_move[1] = mv('d', 2, 'd', 4);
-  counter_move[WHITE][previous & 4095][1] = mv('g', 1, 'f', 3);
-  killer_move[1][0] = mv('b', 1, 'c', 3);
-  killer_move[1][1] = mv('a', 2, 'a', 3);
+  move_order.counter_move[WHITE][previous & 4095][1] = mv('g', 1, 'f', 3);
+  move_order.killer_move[1][0] = mv('b', 1, 'c', 3);
+  move_order.killer_move[1][1] = mv('a', 2, 'a', 3);
   SEARCH_BLOCK *f = node(1, 0, previous);
   f->hash_move = mv('e', 2, 'e', 4);
   std::vector<Picked> picked = drain(f);
@@ -92,7 +92,7 @@ TEST_F(Ordering, HashThreatCounterAndKillersComeFirstAndOnlyOnce) {
 
 TEST_F(Ordering, CounterMoveIgnoredAtRootAndInvalidTableMovesRejected) {
   initialize_board(nullptr);
-  counter_move[WHITE][0][1] = mv('g', 1, 'f', 3);
+  move_order.counter_move[WHITE][0][1] = mv('g', 1, 'f', 3);
   SEARCH_BLOCK *f = node(0, 0);
   f->hash_move = mv('e', 2, 'e', 5);          // not a legal pawn step
   board.threat_move[0] = mv('e', 7, 'e', 5);  // a black move
@@ -134,8 +134,8 @@ TEST_F(Ordering, CapturesByExchangeValue) {
 TEST_F(Ordering, QuietMovesByHistoryAndSeventhRankBonus) {
   initialize_board("k7/8/6P1/3q4/4P3/8/8/K6R w - -");
   MOVE kb1 = mv('a', 1, 'b', 1);
-  history_table[WHITE][kb1 & 4095] = 50;
-  history_counter = 100;
+  move_order.history_table[WHITE][kb1 & 4095] = 50;
+  move_order.history_counter = 100;
   std::vector<Picked> picked = drain(node(1, 0));
   std::map<MOVE, int> score;
   for (const Picked &p : picked) score[p.move] = p.score;
@@ -203,21 +203,21 @@ TEST_F(Ordering, CutoffsTeachKillersCounterMovesAndHistory) {
   MOVE quiet = mv('e', 1, 'f', 2);
   MOVE capture = mv('e', 4, 'd', 5);
   heuristic(quiet | (2000u << 15), f);
-  EXPECT_EQ(history_table[WHITE][quiet & 4095], 64u);
-  EXPECT_EQ(history_counter, 64u);
-  EXPECT_EQ(killer_move[3][1], quiet);
-  EXPECT_EQ(counter_move[WHITE][previous & 4095][1], quiet);
+  EXPECT_EQ(move_order.history_table[WHITE][quiet & 4095], 64u);
+  EXPECT_EQ(move_order.history_counter, 64u);
+  EXPECT_EQ(move_order.killer_move[3][1], quiet);
+  EXPECT_EQ(move_order.counter_move[WHITE][previous & 4095][1], quiet);
   heuristic(capture, f);
-  EXPECT_EQ(history_table[WHITE][capture & 4095], 64u);
-  EXPECT_EQ(killer_move[3][1], quiet) << "captures are not killers";
-  EXPECT_EQ(counter_move[WHITE][previous & 4095][1], quiet);
-  EXPECT_EQ(killer_move[3][0], 0u);
+  EXPECT_EQ(move_order.history_table[WHITE][capture & 4095], 64u);
+  EXPECT_EQ(move_order.killer_move[3][1], quiet) << "captures are not killers";
+  EXPECT_EQ(move_order.counter_move[WHITE][previous & 4095][1], quiet);
+  EXPECT_EQ(move_order.killer_move[3][0], 0u);
 
   heuristic_pv(quiet, f);
-  EXPECT_EQ(killer_move[3][0], quiet);
-  EXPECT_EQ(counter_move[WHITE][previous & 4095][0], quiet);
+  EXPECT_EQ(move_order.killer_move[3][0], quiet);
+  EXPECT_EQ(move_order.counter_move[WHITE][previous & 4095][0], quiet);
   heuristic_pv(capture, f);
-  EXPECT_EQ(killer_move[3][0], quiet);
+  EXPECT_EQ(move_order.killer_move[3][0], quiet);
 }
 
 TEST_F(Ordering, HistoryRescalesPast65536) {
@@ -225,18 +225,18 @@ TEST_F(Ordering, HistoryRescalesPast65536) {
   SEARCH_BLOCK *f = node(1, 0, mv('e', 7, 'e', 5));
   f->depth = 32;  // adds 1024
   MOVE m = mv('g', 1, 'f', 3), other = mv('b', 1, 'c', 3);
-  history_table[WHITE][m & 4095] = 65000;
-  history_table[BLACK][other & 4095] = 640;
-  history_counter = 65000;
+  move_order.history_table[WHITE][m & 4095] = 65000;
+  move_order.history_table[BLACK][other & 4095] = 640;
+  move_order.history_counter = 65000;
   heuristic(m, f);
-  EXPECT_EQ(history_table[WHITE][m & 4095], 66024u >> 6);
-  EXPECT_EQ(history_table[BLACK][other & 4095], 10u);
-  EXPECT_EQ(history_counter, 66024u >> 6);
-  EXPECT_EQ(killer_move[1][1], m);
+  EXPECT_EQ(move_order.history_table[WHITE][m & 4095], 66024u >> 6);
+  EXPECT_EQ(move_order.history_table[BLACK][other & 4095], 10u);
+  EXPECT_EQ(move_order.history_counter, 66024u >> 6);
+  EXPECT_EQ(move_order.killer_move[1][1], m);
   // The largest history term is back at most 64; killers and counter moves
   // are cleared so that only history orders the quiet moves.
-  memset(killer_move, 0, sizeof killer_move);
-  memset(counter_move, 0, sizeof counter_move);
+  memset(move_order.killer_move, 0, sizeof move_order.killer_move);
+  memset(move_order.counter_move, 0, sizeof move_order.counter_move);
   std::vector<Picked> picked = drain(node(1, 0, mv('e', 7, 'e', 5)));
   for (const Picked &p : picked) EXPECT_LE(p.score, 2000 + 64);
   ASSERT_FALSE(picked.empty());
@@ -245,9 +245,9 @@ TEST_F(Ordering, HistoryRescalesPast65536) {
   // hash_clear wipes the whole memory.
   heuristic(m, f);
   hash_clear();
-  EXPECT_EQ(history_counter, 1u);
-  EXPECT_EQ(history_table[WHITE][m & 4095], 0u);
-  EXPECT_EQ(killer_move[1][1], 0u);
+  EXPECT_EQ(move_order.history_counter, 1u);
+  EXPECT_EQ(move_order.history_table[WHITE][m & 4095], 0u);
+  EXPECT_EQ(move_order.killer_move[1][1], 0u);
 }
 
 TEST_F(Ordering, RootMovesBestOfIterationFirst) {
