@@ -397,8 +397,6 @@ int see(int to, int from);
 // ---------------------------------------------------------------------------
 // Search (src/search)
 // ---------------------------------------------------------------------------
-extern int search_age;
-
 // One root move with its statistics.
 struct ROOT_MOVE {
   MOVE move;
@@ -409,10 +407,22 @@ struct ROOT_MOVE {
   MOVE line[MAX_PLY];
 };
 enum { ROOT_MOVE_LIST_SIZE = MOVE_LIST_SIZE };
-extern ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
-extern int root_move_count;
-extern int next_root_move;
-extern MOVE ponder_move;
+// The state of the root search, owned by searchroot.cpp: the age of the
+// searches, the frames pushed, the game entry the search started from, the
+// iteration under way and the root moves. The fields the node search reads
+// come first.
+struct alignas(64) ROOT_STATE {
+  int search_age;          // the age stamped on stored entries, modulo 256
+  uint32_t sb_id;          // the id of the next frame pushed
+  GAME_ENTRY *root_entry;  // the game entry of the search's root position
+  int current_depth;       // quarter plies
+  VALUE last_root_score;   // the score of the last finished search
+  MOVE ponder_move;        // the predicted reply of the last search
+  int root_move_count;
+  int next_root_move;  // the next root move to search this iteration
+  ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
+};
+extern ROOT_STATE root_state;
 
 // searchroot.cpp: the statistics of the search under way, zeroed at its
 // start (init_stats) by one assignment from search_stats_defaults. The
@@ -471,8 +481,6 @@ extern SEARCH_SETTINGS search_settings;
 SEARCH_SETTINGS search_settings_defaults();
 
 // searchu.cpp: frame pushes and principal variations
-extern uint32_t sb_id;
-extern GAME_ENTRY *root_entry;
 void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE alpha, VALUE beta,
                  MOVE *list, int node_type, int return_state);
 void copy_pv(MOVE *destination, const MOVE *source);
@@ -571,8 +579,6 @@ int stop_search();
 VALUE search(SEARCH_BLOCK *frame);
 
 // searchroot.cpp: root search and iterative deepening
-extern int current_depth;  // quarter plies
-extern VALUE last_root_score;
 void search_root();
 void sum_stats();
 void init_stats();

@@ -285,7 +285,7 @@ static void set_up(FEN_POSITION *pos, int side) {
   front_end.game_over = 0;
   front_end.game_result = RESULT_NONE;
   front_end.draw_claims_waived = 0;
-  search_age = 0;
+  root_state.search_age = 0;
   front_end.kova_side = side;
   set_position(pos);
 }

@@ -7,11 +7,11 @@
 // Searches the position on the board full-width to depth (quarter plies)
 // with the open window, as a principal-variation node pushed directly on
 // the stack (the worker processes take no part). A stopped search unwinds
-// to one move above root_entry, as it does below a root move of the root
+// to one move above root_state.root_entry, as it does below a root move of the root
 // search; here that is the measured position itself, so the root is the
 // entry before it (every measured position has moves before it).
 static VALUE measure(int depth) {
-  root_entry = board.game_entry - 1;
+  root_state.root_entry = board.game_entry - 1;
   SEARCH_BLOCK *driver = &board.search_stack[0];
   memset(driver, 0, sizeof *driver);
   search_call(driver, 0, depth, 1, -MATE, MATE, board.move_stack, NODE_PV, SEARCH_RETURN);

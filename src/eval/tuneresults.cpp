@@ -131,7 +131,7 @@ VALUE fresh_evaluate() {
 // stack as the other tuner does; the poll is held off, so a line waiting on
 // the input cannot stop it.
 VALUE quiescence_score() {
-  root_entry = board.game_entry;
+  root_state.root_entry = board.game_entry;
   search_stats.search_stopped = 0;
   search_stats.nodes_until_check = 0x7fffffff;
   SEARCH_BLOCK *driver = &board.search_stack[0];
@@ -311,16 +311,17 @@ int blend_targets(TUNE_SET *train, TUNE_SET *check, float *scores, double result
   }
   if (!referenced) return 0;
   double k = fit_scale(train, scores, 1);
-  print("%i positions with a reference score, its logistic scale %.4f; target %.2f x result + "
-        "%.2f x its logistic\n",
-        referenced, k, result_weight, 1 - result_weight);
+  print(
+      "%i positions with a reference score, its logistic scale %.4f; target %.2f x result + "
+      "%.2f x its logistic\n",
+      referenced, k, result_weight, 1 - result_weight);
   TUNE_SET *sets[2] = {train, check};
   for (TUNE_SET *set : sets)
     for (int i = 0; i < set->count; i++) {
       TUNE_POSITION *p = &set->position[i];
       if (!std::isnan(p->reference))
-        p->target = (float)(result_weight * p->result +
-                            (1 - result_weight) * logistic(k, p->reference));
+        p->target =
+            (float)(result_weight * p->result + (1 - result_weight) * logistic(k, p->reference));
     }
   return referenced;
 }

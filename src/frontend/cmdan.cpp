@@ -23,10 +23,11 @@ void cmd_analyze_exit() {
 // search, root moves in all, and the root move being searched.
 void cmd_stats() {
   sum_stats();
-  int current = next_root_move > 0 ? next_root_move - 1 : 0;
-  MOVE move = current < root_move_count ? root_move_list[current].move : 0;
+  int current = root_state.next_root_move > 0 ? root_state.next_root_move - 1 : 0;
+  MOVE move = current < root_state.root_move_count ? root_state.root_move_list[current].move : 0;
   // Before the first search there is no search time to report.
-  int elapsed = current_depth ? time_used() : 0;
+  int elapsed = root_state.current_depth ? time_used() : 0;
   print("stat01: %i %L 0 %i %i %M\n", elapsed / 10, search_stats.nodes + search_stats.q_nodes,
-        root_move_count - next_root_move + 1, root_move_count, MOVE_BITS(move));
+        root_state.root_move_count - root_state.next_root_move + 1, root_state.root_move_count,
+        MOVE_BITS(move));
 }

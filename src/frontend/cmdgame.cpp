@@ -82,7 +82,7 @@ static int take_back(int count, const char *word) {
   }
   for (int i = 0; i < count; i++) {
     unmake_move();
-    search_age = (search_age + 255) % 256;
+    root_state.search_age = (root_state.search_age + 255) % 256;
   }
   front_end.game_over = 0;
   front_end.game_result = RESULT_NONE;

@@ -69,14 +69,14 @@ static void save_position(SAVED_POSITION *p) {
   p->board = board;
   p->game_over = front_end.game_over;
   p->game_result = front_end.game_result;
-  p->search_age = search_age;
+  p->search_age = root_state.search_age;
 }
 
 static void restore_position(const SAVED_POSITION *p) {
   board = p->board;
   front_end.game_over = p->game_over;
   front_end.game_result = p->game_result;
-  search_age = p->search_age;
+  root_state.search_age = p->search_age;
 }
 
 // Sets up a FEN position. A string the board set-up refuses leaves the
@@ -108,8 +108,10 @@ static SAVED_POSITION position_before;
 
 static void refuse_position() {
   restore_position(&position_before);
-  print("info string Game history full: the game has more than %i plies; the previous "
-        "position is kept.\n", (int)GAME_MOVES_LIMIT);
+  print(
+      "info string Game history full: the game has more than %i plies; the previous "
+      "position is kept.\n",
+      (int)GAME_MOVES_LIMIT);
 }
 
 void cmd_position() {

@@ -39,7 +39,8 @@ void cmd_setboard() {
 // goes on and the claim is not repeated until a new game.
 void cmd_go() {
   front_end.kova_side = board.side_tm;
-  if (front_end.game_over && front_end.game_result >= RESULT_FIFTY_MOVES && root_move_count > 0) {
+  if (front_end.game_over && front_end.game_result >= RESULT_FIFTY_MOVES &&
+      root_state.root_move_count > 0) {
     front_end.game_over = 0;
     front_end.draw_claims_waived = 1;
   }
@@ -167,10 +168,10 @@ void cmd_ping() {
 
 // The move the engine expects the user to play, when it is legal here.
 void cmd_hint() {
-  if (!ponder_move) return;
-  for (int i = 0; i < root_move_count; i++)
-    if (MOVE_BITS(root_move_list[i].move) == MOVE_BITS(ponder_move)) {
-      print("Hint: %M\n", ponder_move);
+  if (!root_state.ponder_move) return;
+  for (int i = 0; i < root_state.root_move_count; i++)
+    if (MOVE_BITS(root_state.root_move_list[i].move) == MOVE_BITS(root_state.ponder_move)) {
+      print("Hint: %M\n", root_state.ponder_move);
       return;
     }
 }

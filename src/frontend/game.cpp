@@ -65,9 +65,9 @@ int check_result(int print_it) {
 void generate_root_moves() {
   MOVE list[MOVE_LIST_SIZE];
   MOVE *end = check_legality(list, generate_moves(list));
-  root_move_count = (int)(end - list);
-  for (int i = 0; i < root_move_count; i++) {
-    memset(&root_move_list[i], 0, sizeof root_move_list[i]);
-    root_move_list[i].move = list[i];
+  root_state.root_move_count = (int)(end - list);
+  for (int i = 0; i < root_state.root_move_count; i++) {
+    memset(&root_state.root_move_list[i], 0, sizeof root_state.root_move_list[i]);
+    root_state.root_move_list[i].move = list[i];
   }
 }

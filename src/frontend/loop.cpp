@@ -57,7 +57,7 @@ static void bring_state_up_to_date() {
   // interface still waits for its bestmove line, so answer with the null
   // move.
   if (front_end.protocol == PROTOCOL_UCI && front_end.kova_side == board.side_tm &&
-      (front_end.game_over || root_move_count == 0)) {
+      (front_end.game_over || root_state.root_move_count == 0)) {
     print("bestmove 0000\n");
     front_end.kova_side = EMPTY;
     front_end.engine_state = ENGINE_IDLE;

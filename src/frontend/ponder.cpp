@@ -5,16 +5,16 @@
 #include "kova.h"
 
 void ponder() {
-  while (ponder_move) {
+  while (root_state.ponder_move) {
     // A prediction left from an earlier search must still fit the position.
-    if (!move_is_valid(ponder_move)) return;
+    if (!move_is_valid(root_state.ponder_move)) return;
     if (front_end.protocol == PROTOCOL_XBOARD) {
-      print("Hint: %M\n", ponder_move);
+      print("Hint: %M\n", root_state.ponder_move);
     } else {
       prompt();
-      print("%M (pondering)\n", ponder_move);
+      print("%M (pondering)\n", root_state.ponder_move);
     }
-    if (!make_move(ponder_move)) return;
+    if (!make_move(root_state.ponder_move)) return;
     if (check_result(0)) {
       unmake_move();
       return;
@@ -27,7 +27,7 @@ void ponder() {
       // ran out by itself: back to the game position; a waiting line is
       // handled by the main loop. (A search that lost its path has already
       // taken the predicted move back.)
-      if (board.game_entry >= root_entry) unmake_move();
+      if (board.game_entry >= root_state.root_entry) unmake_move();
       front_end.engine_state = ENGINE_IDLE;
       return;
     }

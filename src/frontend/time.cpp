@@ -188,14 +188,14 @@ int time_is_up() {
   int elapsed = time_used();
   if (elapsed < game_clock.time_limit_soft) return 0;
   // The first iteration always completes so that there is a move to play.
-  if (current_depth <= 4) return 0;
+  if (root_state.current_depth <= 4) return 0;
   // Pondering, analysis and infinite searches never stop for time.
   if (front_end.engine_state != ENGINE_THINKING && front_end.engine_state != ENGINE_TESTING)
     return 0;
   if (search_settings.max_depth || search_settings.max_nodes ||
       game_clock.time_control.time_per_move) {
     sum_stats();
-    if (search_settings.max_depth && current_depth > search_settings.max_depth) return 1;
+    if (search_settings.max_depth && root_state.current_depth > search_settings.max_depth) return 1;
     if (search_settings.max_nodes &&
         search_stats.nodes + search_stats.q_nodes > (uint64_t)search_settings.max_nodes)
       return 1;
@@ -205,15 +205,15 @@ int time_is_up() {
   }
   if (elapsed > game_clock.time_limit_hard) return 1;
   // The first three iterations end only at the hard limit.
-  if (current_depth <= 12) return 0;
-  int d = current_depth / 4;
+  if (root_state.current_depth <= 12) return 0;
+  int d = root_state.current_depth / 4;
   int score = search_stats.best_score_by_depth[d];
   int changes = search_stats.pv_changes_by_depth[d];
   if (score == NO_VALUE) {
     score = search_stats.best_score_by_depth[d - 1];
     changes = search_stats.pv_changes_by_depth[d - 1];
   }
-  VALUE delta = (VALUE)(score - last_root_score);
+  VALUE delta = (VALUE)(score - root_state.last_root_score);
   int factor = score_stretch(delta);
   // An unstable best move also earns more time.
   if (changes / 2 - 1 > 0) factor += changes / 2 - 1;

@@ -139,8 +139,8 @@ int probe_bitbases(VALUE *score) {
     // show one such board per search, and only on the console, where it
     // cannot break an xboard or UCI stream. Each search has its own age.
     static int shown_in_search = -1;
-    if (front_end.protocol == PROTOCOL_CONSOLE && shown_in_search != search_age) {
-      shown_in_search = search_age;
+    if (front_end.protocol == PROTOCOL_CONSOLE && shown_in_search != root_state.search_age) {
+      shown_in_search = root_state.search_age;
       print("NOTFOUND!%B\n", &board);
     }
     return 0;

@@ -14,8 +14,6 @@ uint64_t hash_size = 32768;
 HASH_ENTRY *qsearch_hash_table = nullptr;
 uint64_t qsearch_hash_size = 16384;
 
-int search_age = 0;  // the age stamped on stored entries, modulo 256
-
 uint64_t hash_entries_full = 0;
 
 // Data word layout (bit positions within the 64-bit data).
@@ -73,7 +71,7 @@ static inline HASH_ENTRY *bucket_of(int quiescence) {
   return hash_table + HASH_BUCKET_ENTRIES * table_index(&hash_remainder, board.hashkey, hash_size);
 }
 
-int age_difference(int age) { return (search_age - age) & 255; }
+int age_difference(int age) { return (root_state.search_age - age) & 255; }
 
 // Mate scores are kept relative to the node that stores them, known wins
 // (bitbase results, shifted 40 per ply) likewise, so that a transposition
@@ -181,7 +179,8 @@ void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quies
   MOVE m = MOVE_BITS(move);
   if (m == 0 && same) m = entry_move(old);
   uint64_t d = ((uint64_t)(frame->depth & 511) << DEPTH_SHIFT) |
-               ((uint64_t)(search_age & 255) << AGE_SHIFT) | ((uint64_t)(type & 3) << TYPE_SHIFT) |
+               ((uint64_t)(root_state.search_age & 255) << AGE_SHIFT) |
+               ((uint64_t)(type & 3) << TYPE_SHIFT) |
                ((uint64_t)(frame->threat ? 1 : 0) << THREAT_SHIFT) |
                ((uint64_t)(uint16_t)(v + 32767) << VALUE_SHIFT) | ((uint64_t)m << MOVE_SHIFT);
   slot->data_lo = (uint32_t)d;

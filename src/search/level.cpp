@@ -102,7 +102,7 @@ void level_end_search() {
   search_settings.multi_pv = saved_multi_pv;
   // A level does not ponder: a ponder search would end at the level's depth
   // and be started again at once.
-  ponder_move = 0;
+  root_state.ponder_move = 0;
   static LEVEL_LINE lines[MULTIPV_LIMIT];
   int n = level_candidates(lines, MULTIPV_LIMIT);
   if (n <= 1) return;  // the search's own move stands

@@ -15,10 +15,11 @@ static int is_search_move(MOVE m) {
 static void restrict_root_moves() {
   if (!search_settings.search_move_count) return;
   int kept = 0;
-  for (int i = 0; i < root_move_count; i++)
-    if (is_search_move(root_move_list[i].move)) root_move_list[kept++] = root_move_list[i];
+  for (int i = 0; i < root_state.root_move_count; i++)
+    if (is_search_move(root_state.root_move_list[i].move))
+      root_state.root_move_list[kept++] = root_state.root_move_list[i];
   // None of the named moves is legal here: the whole position is searched.
-  if (kept) root_move_count = kept;
+  if (kept) root_state.root_move_count = kept;
 }
 
 // --- MultiPV ---
@@ -37,7 +38,7 @@ static int last_line_count = 0;
 
 int multipv_count() {
   int k = search_settings.multi_pv < MULTIPV_LIMIT ? search_settings.multi_pv : MULTIPV_LIMIT;
-  return k < root_move_count ? k : root_move_count;
+  return k < root_state.root_move_count ? k : root_state.root_move_count;
 }
 
 // The rank a move had in the last completed iteration, or the number of
@@ -52,18 +53,18 @@ static int last_rank(MOVE m) {
 // them by the effort their last search took, as the single-line order
 // does.
 static void order_root_moves() {
-  for (int i = 1; i < root_move_count; i++) {
-    ROOT_MOVE moving = root_move_list[i];
+  for (int i = 1; i < root_state.root_move_count; i++) {
+    ROOT_MOVE moving = root_state.root_move_list[i];
     int rank = last_rank(moving.move);
     int j = i;
     for (; j > 0; j--) {
-      const ROOT_MOVE &before = root_move_list[j - 1];
+      const ROOT_MOVE &before = root_state.root_move_list[j - 1];
       int before_rank = last_rank(before.move);
       if (before_rank < rank) break;
       if (before_rank == rank && before.subtree_nodes >= moving.subtree_nodes) break;
-      root_move_list[j] = root_move_list[j - 1];
+      root_state.root_move_list[j] = root_state.root_move_list[j - 1];
     }
-    root_move_list[j] = moving;
+    root_state.root_move_list[j] = moving;
   }
 }
 
@@ -91,12 +92,12 @@ static int insert_line(const ROOT_MOVE *r, VALUE v, int k) {
 // first move was done.
 VALUE multipv_iteration(int iteration) {
   int k = multipv_count();
-  int depth = current_depth - 4;
+  int depth = root_state.current_depth - 4;
   line_count = 0;
   order_root_moves();
   VALUE best = NO_VALUE;
-  for (next_root_move = 0; next_root_move < root_move_count;) {
-    ROOT_MOVE *r = &root_move_list[next_root_move++];
+  for (root_state.next_root_move = 0; root_state.next_root_move < root_state.root_move_count;) {
+    ROOT_MOVE *r = &root_state.root_move_list[root_state.next_root_move++];
     uint64_t before = search_stats.nodes + search_stats.q_nodes;
     if (!make_move(r->move)) continue;
     VALUE v;
@@ -107,7 +108,7 @@ VALUE multipv_iteration(int iteration) {
       v = search_root_move(depth, floor, (VALUE)(floor + 1));
       if (v > floor) v = search_root_move(depth, floor, MATE);
     }
-    if (board.game_entry > root_entry) unmake_move();
+    if (board.game_entry > root_state.root_entry) unmake_move();
     if (stop_search()) break;
     sum_stats();
     r->score = v;
@@ -122,9 +123,9 @@ VALUE multipv_iteration(int iteration) {
     search_stats.best_score_by_depth[iteration] = v;
     copy_pv(board.pv[0], lines[0].line);
     copy_pv(r->line, board.pv[0]);
-    search_reporter()->best_line(board.pv[0], current_depth, v);
+    search_reporter()->best_line(board.pv[0], root_state.current_depth, v);
   }
-  if (next_root_move >= root_move_count) {
+  if (root_state.next_root_move >= root_state.root_move_count) {
     for (int i = 0; i < line_count; i++) last_lines[i] = lines[i];
     last_line_count = line_count;
   }

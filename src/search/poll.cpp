@@ -30,7 +30,8 @@ int stop_search() {
   // makes and unmakes them at the game position, which overwrites the
   // history entries the search path was stored in.
   GAME_ENTRY *resume = board.game_entry;
-  GAME_ENTRY *base = front_end.engine_state == ENGINE_PONDERING ? root_entry - 1 : root_entry;
+  GAME_ENTRY *base = front_end.engine_state == ENGINE_PONDERING ? root_state.root_entry - 1
+                                                                : root_state.root_entry;
   MOVE path[GAME_HISTORY_SIZE];
   int path_length = (int)(resume - base);
   for (int i = 0; i < path_length; i++) path[i] = base[i].move;
@@ -51,7 +52,7 @@ int stop_search() {
       strcpy(text, front_end.input_buffer);
       MOVE typed = input_move(text, INPUT_MOVE_RETURN);
       if (front_end.engine_state == ENGINE_PONDERING &&
-          MOVE_BITS(typed) == MOVE_BITS(ponder_move)) {
+          MOVE_BITS(typed) == MOVE_BITS(root_state.ponder_move)) {
         // The prediction came true: play it and go on with the same search,
         // now on the engine's clock.
         make_move(typed);

@@ -413,6 +413,6 @@ qsearch_end:
   // root move (the driver unmakes that) and leave; the value is meaningless.
   // -------------------------------------------------------------------------
 search_stop:
-  while (board.game_entry > root_entry + 1) unmake_move();
+  while (board.game_entry > root_state.root_entry + 1) unmake_move();
   return sb->alpha;
 }

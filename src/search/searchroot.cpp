@@ -4,12 +4,7 @@
 #include "kova.h"
 #include "smp/smp.h"
 
-ROOT_MOVE root_move_list[ROOT_MOVE_LIST_SIZE];
-int root_move_count = 0;
-int next_root_move = 0;
-MOVE ponder_move = 0;
-int current_depth = 0;
-VALUE last_root_score = 0;
+ROOT_STATE root_state;
 
 SEARCH_SETTINGS search_settings = search_settings_defaults();
 SEARCH_STATS search_stats = search_stats_defaults();
@@ -37,15 +32,15 @@ void init_stats() {
   // The shared stop flag, the split and stop counts, the idle marks and
   // every process's counters.
   smp_reset_stats();
-  root_entry = board.game_entry;
+  root_state.root_entry = board.game_entry;
 }
 
 void search_memory_clear() {
   move_order_clear();
   memset(board.threat_move, 0, sizeof board.threat_move);
   memset(board.pv, 0, sizeof board.pv);
-  ponder_move = 0;
-  last_root_score = 0;
+  root_state.ponder_move = 0;
+  root_state.last_root_score = 0;
   search_stats = search_stats_defaults();
 }
 
@@ -88,10 +83,10 @@ void print_ics_line() {
   uint64_t n = search_stats.nodes + search_stats.q_nodes;
   int t = time_used();
   uint64_t rate = n * 1000 / (uint64_t)(t > 0 ? t : 1);
-  int iteration = current_depth / 4;
+  int iteration = root_state.current_depth / 4;
   print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration,
         search_stats.max_depth_reached, n, percent(search_stats.q_nodes, n), t, (int)rate,
-        (int)last_root_score, board.pv[0]);
+        (int)root_state.last_root_score, board.pv[0]);
   print("\n");
 }
 
@@ -100,12 +95,12 @@ void print_ics_line() {
 // answers with the first root move. Under xboard the engine plays the move
 // itself, so only when the game history has room for it.
 static void answer_with_a_move() {
-  if (board.pv[0][0] || root_move_count == 0) return;
+  if (board.pv[0][0] || root_state.root_move_count == 0) return;
   if (front_end.engine_state != ENGINE_THINKING && front_end.engine_state != ENGINE_INFINITE)
     return;
   int room = board.game_entry < board.game_history + GAME_HISTORY_SIZE;
   if (!search_reporter()->wants_a_move(room)) return;
-  board.pv[0][0] = MOVE_BITS(root_move_list[0].move);
+  board.pv[0][0] = MOVE_BITS(root_state.root_move_list[0].move);
   board.pv[0][1] = 0;
 }
 
@@ -126,7 +121,7 @@ static MOVE predicted_reply() {
 }
 
 void root_move_is_best(ROOT_MOVE *r, VALUE v, const MOVE *tail, int changes) {
-  const int iteration = current_depth / 4;
+  const int iteration = root_state.current_depth / 4;
   search_stats.root_pv_counter++;
   r->pv_stamp = search_stats.root_pv_counter;
   search_stats.pv_changes_by_depth[iteration] += changes;
@@ -135,7 +130,7 @@ void root_move_is_best(ROOT_MOVE *r, VALUE v, const MOVE *tail, int changes) {
   copy_pv(&board.pv[0][1], tail);
   copy_pv(r->line, board.pv[0]);
   sum_stats();
-  display_search_line(0, board.pv[0], current_depth, v);
+  display_search_line(0, board.pv[0], root_state.current_depth, v);
 }
 
 // Runs the node search on the child pushed above the driver's frame and
@@ -155,7 +150,7 @@ VALUE search_root_move(int depth, VALUE alpha, VALUE beta) {
 
 void search_root() {
   init_stats();
-  if (front_end.engine_state != ENGINE_PONDERING) ponder_move = 0;
+  if (front_end.engine_state != ENGINE_PONDERING) root_state.ponder_move = 0;
 
   // A book move is left as the first move of ply 0's line and ends the
   // search at once; analysis and pondering always search.
@@ -185,15 +180,16 @@ void search_root() {
   int final_line_shown = 1;
   VALUE final_line_score = NO_VALUE;
   int final_line_depth = 4;
-  for (current_depth = 4; current_depth <= MAX_ITERATION_DEPTH; current_depth += 4) {
+  for (root_state.current_depth = 4; root_state.current_depth <= MAX_ITERATION_DEPTH;
+       root_state.current_depth += 4) {
     if (stop_search()) break;
-    int iteration = current_depth / 4;
+    int iteration = root_state.current_depth / 4;
     VALUE best = NO_VALUE;
-    next_root_move = 0;
+    root_state.next_root_move = 0;
     ROOT_MOVE *r;
     // Several best lines: an iteration of their own (multipv.cpp).
     if (multipv_count() > 1) best = multipv_iteration(iteration);
-    while (multipv_count() <= 1 && next_root_move < root_move_count) {
+    while (multipv_count() <= 1 && root_state.next_root_move < root_state.root_move_count) {
       // With the best score set, the other moves are shared among the
       // processes (smproot.cpp).
       if (best != NO_VALUE && root_split_wanted()) {
@@ -207,15 +203,15 @@ void search_root() {
       if (!make_move(r->move)) continue;
       VALUE v;
       if (best == NO_VALUE) {
-        v = search_root_move(current_depth - 4, -MATE, MATE);
+        v = search_root_move(root_state.current_depth - 4, -MATE, MATE);
       } else {
         // Later moves only have to show that they are no better; one that
         // is gets the open window to find its true value.
-        v = search_root_move(current_depth - 4, best, (VALUE)(best + 1));
-        if (v > best) v = search_root_move(current_depth - 4, best, MATE);
+        v = search_root_move(root_state.current_depth - 4, best, (VALUE)(best + 1));
+        if (v > best) v = search_root_move(root_state.current_depth - 4, best, MATE);
       }
       // A stop whose replay failed has already unwound the board.
-      if (board.game_entry > root_entry) unmake_move();
+      if (board.game_entry > root_state.root_entry) unmake_move();
       // A move whose search was stopped has no result.
       if (stop_search()) break;
       sum_stats();
@@ -228,15 +224,16 @@ void search_root() {
     }
     sum_stats();
     final_line_shown = multipv_count() > 1
-                           ? multipv_report(current_depth, 0)
-                           : display_search_line(1, board.pv[0], current_depth, best);
+                           ? multipv_report(root_state.current_depth, 0)
+                           : display_search_line(1, board.pv[0], root_state.current_depth, best);
     final_line_score = best;
-    final_line_depth = current_depth;
+    final_line_depth = root_state.current_depth;
     if (stop_search()) break;
     // EPD test runs end the search once the answer has held three times.
-    if (front_end.engine_state == ENGINE_TESTING && check_solutions(board.pv[0][0], current_depth))
+    if (front_end.engine_state == ENGINE_TESTING &&
+        check_solutions(board.pv[0][0], root_state.current_depth))
       break;
-    if (level_last_iteration(current_depth)) break;
+    if (level_last_iteration(root_state.current_depth)) break;
   }
 
   // An infinite search reports nothing until it is told to stop; a finished
@@ -250,11 +247,12 @@ void search_root() {
 
   // The score of the iteration in progress, else of the one before it; an
   // iteration loop that ran to its end leaves its last score.
-  if (current_depth > MAX_ITERATION_DEPTH) current_depth = MAX_ITERATION_DEPTH;
-  int iteration = current_depth / 4;
-  last_root_score = search_stats.best_score_by_depth[iteration];
-  if (last_root_score == NO_VALUE)
-    last_root_score = search_stats.best_score_by_depth[iteration - 1];
+  if (root_state.current_depth > MAX_ITERATION_DEPTH)
+    root_state.current_depth = MAX_ITERATION_DEPTH;
+  int iteration = root_state.current_depth / 4;
+  root_state.last_root_score = search_stats.best_score_by_depth[iteration];
+  if (root_state.last_root_score == NO_VALUE)
+    root_state.last_root_score = search_stats.best_score_by_depth[iteration - 1];
 
   smp_search_end();
   sum_stats();
@@ -262,7 +260,7 @@ void search_root() {
   search_reporter()->statistics();
 
   answer_with_a_move();
-  if (front_end.engine_state == ENGINE_THINKING) ponder_move = predicted_reply();
+  if (front_end.engine_state == ENGINE_THINKING) root_state.ponder_move = predicted_reply();
   level_end_search();
-  search_age = (search_age + 1) & 255;
+  root_state.search_age = (root_state.search_age + 1) & 255;
 }

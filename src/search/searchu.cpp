@@ -4,9 +4,6 @@
 
 #include "kova.h"
 
-uint32_t sb_id = 0;
-GAME_ENTRY *root_entry = nullptr;
-
 // Fills the frame above `frame` as a new node and sets `frame` to resume at
 // return_state. A full-width child with no depth left becomes a quiescence
 // node; its depth field then counts the quiescence plies in which checks
@@ -42,7 +39,7 @@ void search_call(SEARCH_BLOCK *frame, int quiescence, int depth, int ply, VALUE 
   child->next = list;
   child->last = list;
   child->node_type = node_type;
-  child->id = sb_id++;
+  child->id = root_state.sb_id++;
   child->state = quiescence ? QSEARCH_START : SEARCH_START;
   board.pv[ply][0] = 0;
 }

@@ -261,18 +261,18 @@ void heuristic_pv(MOVE move, SEARCH_BLOCK *frame) {
 // The best move of the current iteration (stamped with the latest
 // root_pv_counter) goes first; the rest follow by stamp and subtree size.
 ROOT_MOVE *select_root_move() {
-  if (next_root_move >= root_move_count) return nullptr;
-  int candidate = next_root_move;
-  for (int i = next_root_move + 1; i < root_move_count; i++) {
-    const ROOT_MOVE &e = root_move_list[i], &c = root_move_list[candidate];
+  if (root_state.next_root_move >= root_state.root_move_count) return nullptr;
+  int candidate = root_state.next_root_move;
+  for (int i = root_state.next_root_move + 1; i < root_state.root_move_count; i++) {
+    const ROOT_MOVE &e = root_state.root_move_list[i], &c = root_state.root_move_list[candidate];
     if (e.pv_stamp > c.pv_stamp ||
         (e.subtree_nodes > c.subtree_nodes && c.pv_stamp != search_stats.root_pv_counter))
       candidate = i;
   }
-  if (candidate != next_root_move) {
-    ROOT_MOVE t = root_move_list[candidate];
-    root_move_list[candidate] = root_move_list[next_root_move];
-    root_move_list[next_root_move] = t;
+  if (candidate != root_state.next_root_move) {
+    ROOT_MOVE t = root_state.root_move_list[candidate];
+    root_state.root_move_list[candidate] = root_state.root_move_list[root_state.next_root_move];
+    root_state.root_move_list[root_state.next_root_move] = t;
   }
-  return &root_move_list[next_root_move++];
+  return &root_state.root_move_list[root_state.next_root_move++];
 }

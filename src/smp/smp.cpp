@@ -268,7 +268,8 @@ void smp_stop_idle_clock() {
 // a worker and for the master sharing the root moves, the root move for the
 // master searching one of its own (the root driver unmakes that).
 void smp_unwind_to_root() {
-  GAME_ENTRY *root = root_entry + (board.process_id == 0 && master_holds_root_move ? 1 : 0);
+  GAME_ENTRY *root =
+      root_state.root_entry + (board.process_id == 0 && master_holds_root_move ? 1 : 0);
   while (board.game_entry > root) unmake_move();
 }
 
@@ -510,7 +511,7 @@ void start_child_processors() {
   root_move_lost = 0;
   smp_fence();
   for (int j = 1; j < process_count; j++)
-    if (!smp_block[j].dead) request(j, REQUEST_ROOT, search_age, 0);
+    if (!smp_block[j].dead) request(j, REQUEST_ROOT, root_state.search_age, 0);
 }
 
 void stop_child_processors() {
@@ -564,7 +565,7 @@ static void worker_start_loop(int number) {
       memset((void *)stack, 0, 2 * sizeof *stack);
       stack[0].state = SEARCH_CHILD_RETURN;
       stack[1].state = SEARCH_PARK;
-      root_entry = board.game_entry;
+      root_state.root_entry = board.game_entry;
       smp_self->is_idle = 1;
       smp_self->parked = 1;
       smp_answer(0);

@@ -147,7 +147,7 @@ int find_split_point() {
 // ---------------------------------------------------------------------------
 void smp_copy_to(SPLIT_POINT *record, GAME_ENTRY *position, SEARCH_BLOCK *frame) {
   BOARD *im = &record->image;
-  int root = (int)(root_entry - board.game_history);
+  int root = (int)(root_state.root_entry - board.game_history);
   int node = (int)(position - board.game_history);
   for (int k = root; k < node; k++) im->game_history[k] = board.game_history[k];
   im->game_entry = im->game_history + node;
@@ -251,16 +251,16 @@ void answer_split_request(SEARCH_BLOCK *top) {
 // Back to the position of an idle process: the root, and for the master
 // the root move on top of it.
 static void restore_idle_position() {
-  while (board.game_entry > root_entry) unmake_move();
-  if (board.process_id == 0 && master_holds_root_move) make_move(root_entry->move);
+  while (board.game_entry > root_state.root_entry) unmake_move();
+  if (board.process_id == 0 && master_holds_root_move) make_move(root_state.root_entry->move);
 }
 
 static void take_bound(SPLIT_POINT *sp, SEARCH_BLOCK *f);
 
 int smp_copy_from(SPLIT_POINT *record) {
   const BOARD *im = &record->image;
-  while (board.game_entry > root_entry) unmake_move();
-  int root = (int)(root_entry - board.game_history);
+  while (board.game_entry > root_state.root_entry) unmake_move();
+  int root = (int)(root_state.root_entry - board.game_history);
   int node = (int)(im->game_entry - im->game_history);
   for (int k = root; k < node; k++)
     if (!make_move(im->game_history[k].move)) {
@@ -721,8 +721,8 @@ SEARCH_BLOCK *search_park(SEARCH_BLOCK *top) {
   if (smp_self->request == REQUEST_ROOT) {
     smp_fence();
     smp_copy_root(&board, &smp_data->root_image);
-    root_entry = board.game_entry;
-    search_age = smp_self->request_value & 255;
+    root_state.root_entry = board.game_entry;
+    root_state.search_age = smp_self->request_value & 255;
     smp_adopt_search_setup();
     smp_clear_split_stack();
     discard_snapshots();

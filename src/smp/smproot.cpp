@@ -133,8 +133,9 @@ SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top) {
 }
 
 int root_split_wanted() {
-  if (process_count < 2 || !smp_block || root_move_count - next_root_move < 2) return 0;
-  if (current_depth - 4 < split_min_depth) return 0;
+  if (process_count < 2 || !smp_block || root_state.root_move_count - root_state.next_root_move < 2)
+    return 0;
+  if (root_state.current_depth - 4 < split_min_depth) return 0;
   for (int j = 1; j < process_count; j++)
     if (!smp_block[j].dead) return 1;
   return 0;
@@ -156,13 +157,13 @@ void root_split_report() {
   // afterwards.
   MOVE path[MAX_PLY];
   int length = 0;
-  while (board.game_entry > root_entry && length < MAX_PLY) {
+  while (board.game_entry > root_state.root_entry && length < MAX_PLY) {
     path[length++] = (board.game_entry - 1)->move;
     unmake_move();
   }
-  for (int i = 0; i < root_move_count; i++)
-    if (MOVE_BITS(root_move_list[i].move) == line[0]) {
-      root_move_is_best(&root_move_list[i], v, line + 1, changes - changes_seen);
+  for (int i = 0; i < root_state.root_move_count; i++)
+    if (MOVE_BITS(root_state.root_move_list[i].move) == line[0]) {
+      root_move_is_best(&root_state.root_move_list[i], v, line + 1, changes - changes_seen);
       break;
     }
   while (length > 0) make_move(path[--length]);
@@ -182,7 +183,7 @@ void open_root_split(VALUE best, const MOVE *moves, int count) {
     s->line[0] = 0;
   }
   rs->count = count;
-  rs->depth = current_depth;
+  rs->depth = root_state.current_depth;
   rs->alpha = best;
   rs->best_slot = -1;
   rs->changes = 0;
@@ -239,10 +240,10 @@ VALUE root_split_search(VALUE best) {
         continue;
       }
       if (s->score == NO_VALUE) continue;
-      for (int j = 0; j < root_move_count; j++)
-        if (root_move_list[j].move == s->move) {
-          root_move_list[j].score = s->score;
-          root_move_list[j].subtree_nodes = s->nodes;
+      for (int j = 0; j < root_state.root_move_count; j++)
+        if (root_state.root_move_list[j].move == s->move) {
+          root_state.root_move_list[j].score = s->score;
+          root_state.root_move_list[j].subtree_nodes = s->nodes;
           break;
         }
     }

@@ -204,7 +204,8 @@ template <class VISIT>
 static int walk_book_moves(const BOOK_ENTRY *kept, int kept_count, VISIT visit) {
   MOVE list[MOVE_LIST_SIZE];
   int count = 0;
-  for (; count < root_move_count; count++) list[count] = root_move_list[count].move;
+  for (; count < root_state.root_move_count; count++)
+    list[count] = root_state.root_move_list[count].move;
   return walk_book_moves(list, count, kept, kept_count, visit);
 }
 

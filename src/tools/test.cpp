@@ -148,14 +148,14 @@ void test_epd(const char *path) {
   while (next_record(&r)) {
     // Entries of earlier positions age out; the setup below would reset
     // the age, so it is put back afterwards.
-    int age = (search_age + 4) & 255;
+    int age = (root_state.search_age + 4) & 255;
     // A refused position has said why; searching it would search the one
     // before it and score that. It counts as not solved.
     if (!initialize_board(r.fen)) {
       refused++;
       continue;
     }
-    search_age = age;
+    root_state.search_age = age;
     generate_root_moves();
     parse_solutions(r.lines);
     if (epd_test.solution_count == 0) {

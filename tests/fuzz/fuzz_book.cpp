@@ -17,11 +17,11 @@ namespace {
 
 void aim_records(std::vector<uint8_t> &bytes) {
   generate_root_moves();
-  if (root_move_count == 0) return;
+  if (root_state.root_move_count == 0) return;
   for (size_t at = 0; at + BOOK_RECORD_SIZE <= bytes.size(); at += BOOK_RECORD_SIZE) {
     uint8_t *record = &bytes[at];
     if (!(record[BOOK_RECORD_SIZE - 1] & 1)) continue;
-    MOVE m = root_move_list[record[0] % root_move_count].move;
+    MOVE m = root_state.root_move_list[record[0] % root_state.root_move_count].move;
     HASHKEY before = board.hashkey;
     if (!make_move(m)) continue;
     HASHKEY key = book_key(before, board.hashkey);
@@ -32,12 +32,13 @@ void aim_records(std::vector<uint8_t> &bytes) {
 
 void aim_polyglot_entries(std::vector<uint8_t> &bytes) {
   generate_root_moves();
-  if (root_move_count == 0) return;
+  if (root_state.root_move_count == 0) return;
   HASHKEY key = polyglot_key();
   for (size_t at = 0; at + POLYGLOT_ENTRY_SIZE <= bytes.size(); at += POLYGLOT_ENTRY_SIZE) {
     uint8_t *entry = &bytes[at];
     if (!(entry[POLYGLOT_ENTRY_SIZE - 1] & 1)) continue;
-    unsigned code = polyglot_move_code(root_move_list[entry[0] % root_move_count].move);
+    unsigned code =
+        polyglot_move_code(root_state.root_move_list[entry[0] % root_state.root_move_count].move);
     for (int i = 0; i < 8; i++) entry[i] = (uint8_t)(key >> (56 - 8 * i));
     entry[8] = (uint8_t)(code >> 8);
     entry[9] = (uint8_t)code;

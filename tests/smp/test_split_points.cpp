@@ -36,7 +36,7 @@ struct SplitPoints : testing::Test {
     process_count = MAX_PROCESSES;
     hash_clear();
     initialize_board(middlegame);
-    root_entry = board.game_entry;
+    root_state.root_entry = board.game_entry;
     for (SPLIT_POINT &r : records) smp_copy_root(&r.image, &board);
     for (int p = 0; p < MAX_PROCESSES; p++) {
       blocks[p].process_number = p;
@@ -269,7 +269,7 @@ TEST_F(SplitPoints, MembersShareTheListAndTheLastOneFinishesTheNode) {
   ASSERT_EQ(f, &board.search_stack[1]);
   EXPECT_EQ(f->state, SEARCH_JOIN);
   EXPECT_EQ(board.hashkey, node_key);
-  EXPECT_EQ(board.game_entry, root_entry + 1);
+  EXPECT_EQ(board.game_entry, root_state.root_entry + 1);
   EXPECT_EQ(*board.split_ply_top, 1);
   EXPECT_EQ(sp.member_count, 2);
   EXPECT_TRUE(sp.member[1]);
@@ -301,7 +301,7 @@ TEST_F(SplitPoints, MembersShareTheListAndTheLastOneFinishesTheNode) {
   as(1);
   SEARCH_BLOCK *left = detach(&board.search_stack[1]);
   EXPECT_EQ(left->state, SEARCH_WAIT);
-  EXPECT_EQ(board.game_entry, root_entry);
+  EXPECT_EQ(board.game_entry, root_state.root_entry);
   EXPECT_EQ(*board.split_ply_top, -1);
   EXPECT_TRUE(sp.closed);
   EXPECT_EQ(sp.member_count, 1);
@@ -348,7 +348,7 @@ TEST_F(SplitPoints, AFailHighClosesTheNodeAndTheOthersAbandonTheirSubtrees) {
   handle_messages(&mtop);
   EXPECT_EQ(mtop, &s[0]);
   EXPECT_EQ(s[1].return_value, 150);
-  EXPECT_EQ(board.game_entry, root_entry + 1);
+  EXPECT_EQ(board.game_entry, root_state.root_entry + 1);
   EXPECT_EQ(board.pv[1][0], m);
   EXPECT_FALSE(sp.active);
   EXPECT_EQ(data.active_splits, 0);
@@ -396,8 +396,8 @@ TEST_F(SplitPoints, AZeroWindowTestOverTakenByABetterBoundIsSearchedAgain) {
   handle_messages(&mtop);
   ASSERT_EQ(mtop, &s[1]);
   EXPECT_EQ(s[1].alpha, 40);
-  EXPECT_GT(-s[2].return_value, s[1].alpha);    // search_1 searches it again
-  EXPECT_EQ(board.game_entry, root_entry + 2);  // with the node's move still made
+  EXPECT_GT(-s[2].return_value, s[1].alpha);               // search_1 searches it again
+  EXPECT_EQ(board.game_entry, root_state.root_entry + 2);  // with the node's move still made
 }
 
 TEST_F(SplitPoints, ALaterJoinerTakesTheSharedLineWithTheSharedBound) {
@@ -456,7 +456,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   ASSERT_GE(end - list, 3);
   const MOVE moves[3] = {MOVE_BITS(list[0]), MOVE_BITS(list[1]), MOVE_BITS(list[2])};
   const VALUE best = 20;
-  current_depth = 24;
+  root_state.current_depth = 24;
   open_root_split(best, moves, 3);
   ROOT_SPLIT &rs = data.root_split;
 
@@ -465,8 +465,8 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
     as(p);
     SEARCH_BLOCK *f = root_split_take();
     ASSERT_EQ(f, &board.search_stack[1]);
-    EXPECT_EQ(board.game_entry, root_entry + 1);
-    EXPECT_EQ(root_entry->move, moves[p - 1]);
+    EXPECT_EQ(board.game_entry, root_state.root_entry + 1);
+    EXPECT_EQ(root_state.root_entry->move, moves[p - 1]);
     EXPECT_EQ(f->ply, 1);
     EXPECT_EQ(f->depth, 20);
     EXPECT_EQ(f->alpha, -best - 1);
@@ -497,7 +497,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   EXPECT_EQ(rs.slot[1].nodes, 700u);
   // ...and it takes the last move at once, against the new best score.
   ASSERT_EQ(f, &board.search_stack[1]);
-  EXPECT_EQ(root_entry->move, moves[2]);
+  EXPECT_EQ(root_state.root_entry->move, moves[2]);
   EXPECT_EQ(f->alpha, -36);
   EXPECT_EQ(f->beta, -35);
 
@@ -512,7 +512,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   f->return_value = -30;
   f = search_root_return(&board.search_stack[0]);
   EXPECT_EQ(f->state, SEARCH_WAIT);
-  EXPECT_EQ(board.game_entry, root_entry);
+  EXPECT_EQ(board.game_entry, root_state.root_entry);
   EXPECT_EQ(rs.slot[0].score, 30);
   EXPECT_EQ(rs.alpha, 35);
   EXPECT_EQ(rs.best_slot, 1);

@@ -11,7 +11,7 @@ TEST(SearchCall, FullWidthAndQuiescenceChildren) {
   child->return_value = 77;
   board.pv[3][0] = MAKE_MOVE(12, 28, 0);
   MOVE *list = board.move_stack + 100;
-  uint32_t id = sb_id;
+  uint32_t id = root_state.sb_id;
   search_call(parent, 0, 4, 3, -50, 60, list, NODE_CUT, SEARCH_3);
   EXPECT_EQ(parent->state, SEARCH_3);
   EXPECT_EQ(child->state, SEARCH_START);
@@ -29,7 +29,7 @@ TEST(SearchCall, FullWidthAndQuiescenceChildren) {
   EXPECT_EQ(child->hash_move, 0u);
   EXPECT_EQ(child->move, 0u);
   EXPECT_EQ(child->id, id);
-  EXPECT_EQ(sb_id, id + 1);
+  EXPECT_EQ(root_state.sb_id, id + 1);
   EXPECT_EQ(board.pv[3][0], 0u);
   // Left for the child and the parent to use.
   EXPECT_EQ(child->extension, 4);
@@ -54,10 +54,10 @@ TEST(SearchCall, FullWidthAndQuiescenceChildren) {
 
   // The frame counter is 32-bit unsigned and wraps (no overflow after 2^31
   // frames).
-  sb_id = UINT32_MAX;
+  root_state.sb_id = UINT32_MAX;
   search_call(parent, 0, 4, 3, -50, 60, list, NODE_PV, SEARCH_1);
   EXPECT_EQ(child->id, UINT32_MAX);
-  EXPECT_EQ(sb_id, 0u);
+  EXPECT_EQ(root_state.sb_id, 0u);
 }
 
 TEST(CopyPv, CopiesThroughTerminatorOnly) {

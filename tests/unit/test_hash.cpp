@@ -12,17 +12,17 @@ class Hash : public ::testing::Test {
   void SetUp() override {
     saved_size = hash_size;
     saved_qsize = qsearch_hash_size;
-    saved_age = search_age;
+    saved_age = root_state.search_age;
     hash_alloc(1);
     qsearch_hash_alloc(1);
     hash_clear();
-    search_age = 0;
+    root_state.search_age = 0;
     memset(&frame, 0, sizeof frame);
   }
   void TearDown() override {
     hash_alloc(saved_size);
     qsearch_hash_alloc(saved_qsize);
-    search_age = saved_age;
+    root_state.search_age = saved_age;
     initialize_board(nullptr);
   }
   SEARCH_BLOCK frame;
@@ -133,9 +133,8 @@ TEST_F(Hash, MainTableCutsOffOnlyOutsideThePrincipalVariation) {
     int cutoff;  // with the null window alpha, alpha + 1
     VALUE new_alpha;
   } cases[] = {
-      {HASH_UPPER, -50, -20, 1, -20}, {HASH_UPPER, 30, -20, 0, -20},
-      {HASH_LOWER, 120, 100, 1, 120}, {HASH_LOWER, -30, -20, 0, -20},
-      {HASH_EXACT, 7, -20, 1, 7},
+      {HASH_UPPER, -50, -20, 1, -20}, {HASH_UPPER, 30, -20, 0, -20}, {HASH_LOWER, 120, 100, 1, 120},
+      {HASH_LOWER, -30, -20, 0, -20}, {HASH_EXACT, 7, -20, 1, 7},
   };
   for (auto &c : cases) {
     hash_clear();
@@ -204,7 +203,7 @@ TEST_F(Hash, CurrentExactEntryKeptAgainstBoundsUntilLaterSearch) {
   EXPECT_EQ(hash_probe(&f, 0), 1);
   EXPECT_EQ(f.alpha, 10);
   // In the next search both entries have aged: slot 0 is replaced.
-  search_age = 1;
+  root_state.search_age = 1;
   store(K3, 8, 30, HASH_LOWER, M1);
   EXPECT_TRUE(found(K3));
   EXPECT_FALSE(found(K1));
@@ -218,13 +217,13 @@ TEST_F(Hash, ReplacementPrefersShallowAndOldEntries) {
   EXPECT_FALSE(found(K1));
   EXPECT_TRUE(found(K2));
   EXPECT_TRUE(found(K3));
-  search_age = 2;  // K2 and K3 lose 16 points each: 4 and -8
+  root_state.search_age = 2;  // K2 and K3 lose 16 points each: 4 and -8
   store(K1, 0, 10, HASH_LOWER);
   EXPECT_FALSE(found(K3));
   EXPECT_TRUE(found(K1));
   EXPECT_TRUE(found(K2));
   EXPECT_EQ(age_difference(0), 2);
-  search_age = 1;
+  root_state.search_age = 1;
   EXPECT_EQ(age_difference(255), 2);
 }
 
@@ -303,7 +302,7 @@ TEST_F(Hash, PrintShowsRawEntry) {
   frame.depth = 8;
   frame.ply = 3;
   frame.threat = 1;
-  search_age = 5;
+  root_state.search_age = 5;
   hash_store(&frame, MAKE_MOVE(12, 28, 0), MATE - 9, HASH_EXACT, 0);
   // The value is shown as stored, adjusted to the storing node (mate in 3).
   EXPECT_EQ(printed(hash_print), "Hash hit: move=e2e4 depth=8 age=5 type=3 threat=1 value=+#3\n");

@@ -49,12 +49,14 @@ MOVE level_move(const char *fen, int elo) {
   MOVE chosen = MOVE_BITS(board.pv[0][0]);
   generate_root_moves();
   bool legal = false;
-  for (int i = 0; i < root_move_count; i++) legal |= MOVE_BITS(root_move_list[i].move) == chosen;
+  for (int i = 0; i < root_state.root_move_count; i++)
+    legal |= MOVE_BITS(root_state.root_move_list[i].move) == chosen;
   EXPECT_TRUE(legal) << fen << " at " << elo;
   MOVE moves[MULTIPV_LIMIT];
   VALUE scores[MULTIPV_LIMIT];
   int n = multipv_last_lines(moves, scores, MULTIPV_LIMIT);
-  EXPECT_EQ(n, root_move_count < LEVEL_LINES ? root_move_count : LEVEL_LINES) << fen;
+  EXPECT_EQ(n, root_state.root_move_count < LEVEL_LINES ? root_state.root_move_count : LEVEL_LINES)
+      << fen;
   int at = -1;
   for (int i = 0; i < n; i++)
     if (moves[i] == chosen) at = i;

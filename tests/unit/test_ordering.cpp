@@ -253,34 +253,35 @@ TEST_F(Ordering, HistoryRescalesPast65536) {
 TEST_F(Ordering, RootMovesBestOfIterationFirst) {
   int saved_counter = search_stats.root_pv_counter;
   search_stats.root_pv_counter = 2;
-  root_move_count = 3;
-  next_root_move = 0;
-  root_move_list[0] = ROOT_MOVE{};
-  root_move_list[0].move = 1;
-  root_move_list[0].pv_stamp = 2;
-  root_move_list[0].subtree_nodes = 10;
-  root_move_list[1] = ROOT_MOVE{};
-  root_move_list[1].move = 2;
-  root_move_list[1].pv_stamp = 0;
-  root_move_list[1].subtree_nodes = 1000;
-  root_move_list[2] = ROOT_MOVE{};
-  root_move_list[2].move = 3;
-  root_move_list[2].pv_stamp = 1;
-  root_move_list[2].subtree_nodes = 50;
+  root_state.root_move_count = 3;
+  root_state.next_root_move = 0;
+  root_state.root_move_list[0] = ROOT_MOVE{};
+  root_state.root_move_list[0].move = 1;
+  root_state.root_move_list[0].pv_stamp = 2;
+  root_state.root_move_list[0].subtree_nodes = 10;
+  root_state.root_move_list[1] = ROOT_MOVE{};
+  root_state.root_move_list[1].move = 2;
+  root_state.root_move_list[1].pv_stamp = 0;
+  root_state.root_move_list[1].subtree_nodes = 1000;
+  root_state.root_move_list[2] = ROOT_MOVE{};
+  root_state.root_move_list[2].move = 3;
+  root_state.root_move_list[2].pv_stamp = 1;
+  root_state.root_move_list[2].subtree_nodes = 50;
   std::vector<MOVE> order;
   while (ROOT_MOVE *r = select_root_move()) order.push_back(r->move);
   EXPECT_EQ(order, (std::vector<MOVE>{1, 3, 2}));
-  EXPECT_EQ(next_root_move, 3);
+  EXPECT_EQ(root_state.next_root_move, 3);
   // Without a current best, the larger subtree wins.
-  next_root_move = 0;
+  root_state.next_root_move = 0;
   search_stats.root_pv_counter = 5;
-  root_move_list[0].pv_stamp = root_move_list[1].pv_stamp = root_move_list[2].pv_stamp = 0;
+  root_state.root_move_list[0].pv_stamp = root_state.root_move_list[1].pv_stamp =
+      root_state.root_move_list[2].pv_stamp = 0;
   order.clear();
   while (ROOT_MOVE *r = select_root_move()) order.push_back(r->move);
   EXPECT_EQ(order, (std::vector<MOVE>{2, 3, 1}));
   search_stats.root_pv_counter = saved_counter;
-  root_move_count = 0;
-  next_root_move = 0;
+  root_state.root_move_count = 0;
+  root_state.next_root_move = 0;
 }
 
 }  // namespace

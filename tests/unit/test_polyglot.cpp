@@ -70,8 +70,8 @@ struct Polyglot : testing::Test {
   std::set<std::string> continuations() {
     MOVE legal[MOVE_LIST_SIZE];
     generate_root_moves();
-    int n = root_move_count;
-    for (int i = 0; i < n; i++) legal[i] = root_move_list[i].move;
+    int n = root_state.root_move_count;
+    for (int i = 0; i < n; i++) legal[i] = root_state.root_move_list[i].move;
     std::set<std::string> out;
     int saved = front_end.notation;
     front_end.notation = NOTATION_COORDINATE;

@@ -113,19 +113,19 @@ TEST(Bitbases, UnknownPositionIsShownOncePerSearchOnlyOnTheConsole) {
     ASSERT_EQ(LoadEgbbLibrary(path.c_str(), 4194304), 1);
   }
   *fixture_symbol<int>(path, "egbb_fixture_result") = 99999;
-  int saved_protocol = front_end.protocol, saved_age = search_age;
+  int saved_protocol = front_end.protocol, saved_age = root_state.search_age;
   initialize_board("8/8/8/3k4/8/2n5/8/K5n1 w - -");
   std::string shown = std::string("NOTFOUND!") + board_string(&board) + "\n";
   VALUE score = 0;
   front_end.protocol = PROTOCOL_CONSOLE;
-  search_age = (saved_age + 1) % 256;
+  root_state.search_age = (saved_age + 1) % 256;
   {
     PrintCapture capture;
     EXPECT_EQ(probe_bitbases(&score), 0);
     EXPECT_EQ(probe_bitbases(&score), 0);
     EXPECT_EQ(capture.text(), shown) << "a second unknown position in one search is not shown";
   }
-  search_age = (search_age + 1) % 256;
+  root_state.search_age = (root_state.search_age + 1) % 256;
   {
     PrintCapture capture;
     EXPECT_EQ(probe_bitbases(&score), 0);
@@ -133,13 +133,13 @@ TEST(Bitbases, UnknownPositionIsShownOncePerSearchOnlyOnTheConsole) {
   }
   for (int other : {PROTOCOL_XBOARD, PROTOCOL_UCI, PROTOCOL_XBOARD_ANALYZE}) {
     front_end.protocol = other;
-    search_age = (search_age + 1) % 256;
+    root_state.search_age = (root_state.search_age + 1) % 256;
     PrintCapture capture;
     EXPECT_EQ(probe_bitbases(&score), 0);
     EXPECT_EQ(capture.text(), "") << "protocol " << other;
   }
   front_end.protocol = saved_protocol;
-  search_age = saved_age;
+  root_state.search_age = saved_age;
   initialize_board(nullptr);
 }
 

@@ -272,11 +272,11 @@ TEST(RulesGame, CheckResult) {
 TEST(RulesGame, RootMovesAndCommands) {
   NotationScope scope(1);
   initialize_board("8/8/8/8/8/2k5/3q4/4K3 w - - 0 1");
-  root_move_list[0].score = 55;
+  root_state.root_move_list[0].score = 55;
   generate_root_moves();
-  ASSERT_EQ(root_move_count, 1);
-  EXPECT_EQ(root_move_list[0].move, MAKE_MOVE(sq("e1"), sq("f1"), 0));
-  EXPECT_EQ(root_move_list[0].score, 0);
+  ASSERT_EQ(root_state.root_move_count, 1);
+  EXPECT_EQ(root_state.root_move_list[0].move, MAKE_MOVE(sq("e1"), sq("f1"), 0));
+  EXPECT_EQ(root_state.root_move_list[0].score, 0);
   EXPECT_EQ(captured([] { cmd_moves(); }), "1 move: Kf1 \n");
 
   initialize_board(nullptr);
@@ -289,12 +289,12 @@ TEST(RulesGame, RootMovesAndCommands) {
   EXPECT_EQ(captured([] { cmd_history(); }), "1. e4\te5\n2. Nf3\tNc6\n");
   front_end.game_over = 1;
   front_end.kova_side = WHITE;
-  search_age = 0;
+  root_state.search_age = 0;
   EXPECT_EQ(captured([] { cmd_undo(); }), "");
   EXPECT_EQ(board.game_entry - board.game_history, 3);
   EXPECT_EQ(front_end.kova_side, EMPTY);
   EXPECT_EQ(front_end.game_over, 0);
-  EXPECT_EQ(search_age, 255);
+  EXPECT_EQ(root_state.search_age, 255);
 
   initialize_board("4k3/8/8/8/8/8/8/4K2R b K - 0 30");
   ASSERT_EQ(parse("Kd7", 1), 1u);

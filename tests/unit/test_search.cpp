@@ -200,7 +200,7 @@ TEST_F(Search, FindsAndPlaysForcedMates) {
     ASSERT_TRUE(mates_in(c.moves));
     ASSERT_FALSE(c.moves > 1 && mates_in(c.moves - 1));
     think(2 * c.moves + 2);
-    EXPECT_EQ(last_root_score, MATE - (2 * c.moves - 1));
+    EXPECT_EQ(root_state.last_root_score, MATE - (2 * c.moves - 1));
     MOVE best = board.pv[0][0];
     ASSERT_TRUE(make_move(best));
     EXPECT_TRUE(defender_lost(c.moves));
@@ -213,7 +213,7 @@ TEST_F(Search, PlaysTheShortMateOfTheTaskPosition) {
   think(8);
   EXPECT_EQ(board.pv[0][0], coord_move("d5f6"));
   char text[64];
-  sprint(text, sizeof text, "%V", (int)last_root_score);
+  sprint(text, sizeof text, "%V", (int)root_state.last_root_score);
   EXPECT_STREQ(text, "+#2");
 }
 
@@ -229,23 +229,24 @@ TEST_F(Search, StopInTheMiddleOfAnIterationKeepsTheBestMoveFound) {
   EXPECT_EQ(board.hashkey, key);
   EXPECT_EQ(board.game_entry, entry);
   // The search stopped inside an iteration (later than the first).
-  int iteration = current_depth / 4;
+  int iteration = root_state.current_depth / 4;
   ASSERT_GT(iteration, 1);
   EXPECT_GT(search_stats.nodes + search_stats.q_nodes, 150000u);
   // The move played is the last best move found, with its own line and
   // score; the stopped move's result was discarded.
   const ROOT_MOVE *best = nullptr;
-  for (int i = 0; i < root_move_count; i++)
-    if (root_move_list[i].pv_stamp == search_stats.root_pv_counter) best = &root_move_list[i];
+  for (int i = 0; i < root_state.root_move_count; i++)
+    if (root_state.root_move_list[i].pv_stamp == search_stats.root_pv_counter)
+      best = &root_state.root_move_list[i];
   ASSERT_NE(best, nullptr);
   EXPECT_EQ(board.pv[0][0], best->move);
   EXPECT_EQ(best->line[0], best->move);
   VALUE expected = search_stats.best_score_by_depth[iteration] != NO_VALUE
                        ? search_stats.best_score_by_depth[iteration]
                        : search_stats.best_score_by_depth[iteration - 1];
-  EXPECT_EQ(last_root_score, expected);
+  EXPECT_EQ(root_state.last_root_score, expected);
   // The predicted reply is the second move of the line.
-  EXPECT_EQ(ponder_move, MOVE_BITS(board.pv[0][1]));
+  EXPECT_EQ(root_state.ponder_move, MOVE_BITS(board.pv[0][1]));
 }
 
 TEST_F(Search, RootSkipsMovesThatDoNotFitTheGameHistory) {

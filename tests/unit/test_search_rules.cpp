@@ -344,15 +344,15 @@ TEST_F(Clock, StopRules) {
   search_settings.max_depth = 20;
   game_clock.time_limit_soft = game_clock.time_limit_hard = 0;
   elapsed(0);
-  current_depth = 20;
+  root_state.current_depth = 20;
   EXPECT_EQ(time_is_up(), 0);
-  current_depth = 24;
+  root_state.current_depth = 24;
   EXPECT_EQ(time_is_up(), 1);
   search_settings.max_depth = 0;
 
   // A fixed time per move.
   set_time_control(0, 0, 1000);
-  current_depth = 8;
+  root_state.current_depth = 8;
   EXPECT_EQ(time_is_up_at(900), 0);
   EXPECT_EQ(time_is_up_at(1100), 1);
   set_time_control(0, 300000, 0);
@@ -361,9 +361,9 @@ TEST_F(Clock, StopRules) {
   // only at the hard limit.
   game_clock.time_limit_soft = 1000;
   game_clock.time_limit_hard = 5000;
-  current_depth = 4;
+  root_state.current_depth = 4;
   EXPECT_EQ(time_is_up_at(60000), 0);
-  current_depth = 12;
+  root_state.current_depth = 12;
   EXPECT_EQ(time_is_up_at(4000), 0);
   EXPECT_EQ(time_is_up_at(5001), 1);
 
@@ -378,8 +378,8 @@ TEST_F(Clock, SoftLimitStretchesWithAFallingScore) {
   front_end.engine_state = ENGINE_THINKING;
   game_clock.time_limit_soft = 1000;
   game_clock.time_limit_hard = 100000;
-  current_depth = 16;
-  last_root_score = 0;
+  root_state.current_depth = 16;
+  root_state.last_root_score = 0;
   for (int i = 0; i <= MAX_PLY; i++) {
     search_stats.best_score_by_depth[i] = NO_VALUE;
     search_stats.pv_changes_by_depth[i] = 0;
