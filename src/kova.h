@@ -544,11 +544,17 @@ static_assert(sizeof(HASH_ENTRY) == 16, "a transposition entry is four 32-bit wo
 enum { HASH_BUCKET_ENTRIES = 2 };
 constexpr uint64_t HASH_BUCKET_BYTES = HASH_BUCKET_ENTRIES * sizeof(HASH_ENTRY);
 enum { HASH_LOWER = 1, HASH_UPPER = 2, HASH_EXACT = 3 };
-extern HASH_ENTRY *hash_table;  // hash_size buckets of HASH_BUCKET_ENTRIES entries
-extern uint64_t hash_size;
-extern HASH_ENTRY *qsearch_hash_table;
-extern uint64_t qsearch_hash_size;
-extern uint64_t hash_entries_full;
+// The search's two tables, owned by hash.cpp: the main table (shared by
+// every process in the parallel build) and the private quiescence table,
+// with their sizes in buckets. hash_clear empties both.
+struct alignas(64) SEARCH_TABLES {
+  HASH_ENTRY *hash_table = nullptr;  // hash_size buckets of HASH_BUCKET_ENTRIES entries
+  uint64_t hash_size = 32768;
+  HASH_ENTRY *qsearch_hash_table = nullptr;
+  uint64_t qsearch_hash_size = 16384;
+  uint64_t hash_entries_full = 0;  // entries stored in an empty slot since the last clear
+};
+extern SEARCH_TABLES search_tables;
 int hash_probe(SEARCH_BLOCK *frame, int quiescence);
 void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quiescence);
 void hash_clear();
@@ -1013,8 +1019,15 @@ struct EVAL_HASH_ENTRY {
 };
 // The table's default of 43690 entries is about one megabyte.
 static_assert(sizeof(EVAL_HASH_ENTRY) == 24, "an evaluation hash entry is 24 bytes");
-extern EVAL_HASH_ENTRY *eval_hash_table;
-extern uint64_t eval_hash_size;
+// The evaluation's two caches, owned by eval.cpp: the evaluation hash
+// (entries) and the pawn hash (pawns.cpp). eval_caches_clear empties both.
+struct alignas(64) EVAL_CACHES {
+  EVAL_HASH_ENTRY *eval_hash_table = nullptr;
+  uint64_t eval_hash_size = 43690;
+  PAWN_ENTRY *pawn_hash_table = nullptr;
+  uint64_t pawn_hash_size = 16384;
+};
+extern EVAL_CACHES eval_caches;
 int eval_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
                                         // (the old table stays)
 VALUE evaluate(EVAL_INFO *info);
@@ -1029,8 +1042,6 @@ VALUE evaluate_king_safety(int c);
 VALUE evaluate_endgame();
 
 // pawns.cpp: pawn structure and its cache
-extern PAWN_ENTRY *pawn_hash_table;
-extern uint64_t pawn_hash_size;
 int pawn_hash_alloc(uint64_t entries);  // 0 for no entries, or when the memory could not be had
                                         // (the old table stays)
 VALUE evaluate_pawns();

@@ -31,8 +31,8 @@ void initialize_data() {
   initialize_zobrist();
   // Hash tables with their configured sizes.
   initialize_hash();
-  eval_hash_alloc(eval_hash_size);
-  pawn_hash_alloc(pawn_hash_size);
+  eval_hash_alloc(eval_caches.eval_hash_size);
+  pawn_hash_alloc(eval_caches.pawn_hash_size);
 }
 
 // A position read from FEN text before it is taken over: the square arrays

@@ -8,8 +8,7 @@
 #include "board/lines.h"
 #include "tables.h"
 
-EVAL_HASH_ENTRY *eval_hash_table = nullptr;
-uint64_t eval_hash_size = 43690;
+EVAL_CACHES eval_caches;
 
 enum { A2 = 8, H2 = 15, B3 = 17, G3 = 22, D1 = 3, D8 = 59, A7 = 48, H7 = 55, B6 = 41, G6 = 46 };
 
@@ -20,7 +19,8 @@ static void *eval_hash_block = nullptr;  // what to free
 
 int eval_hash_alloc(uint64_t entries) {
   // Without entries the evaluation runs uncached.
-  return cache_replace(&eval_hash_block, &eval_hash_table, &eval_hash_size, entries);
+  return cache_replace(&eval_hash_block, &eval_caches.eval_hash_table, &eval_caches.eval_hash_size,
+                       entries);
 }
 
 // Empties both evaluation caches. Their scores were made with the
@@ -28,8 +28,10 @@ int eval_hash_alloc(uint64_t entries) {
 // before may return its old score), so a caller that must see the live
 // parameters everywhere, as the results tuner does, empties them itself.
 void eval_caches_clear() {
-  if (eval_hash_table) memset(eval_hash_table, 0, eval_hash_size * sizeof(EVAL_HASH_ENTRY));
-  if (pawn_hash_table) memset(pawn_hash_table, 0, pawn_hash_size * sizeof(PAWN_ENTRY));
+  if (eval_caches.eval_hash_table)
+    memset(eval_caches.eval_hash_table, 0, eval_caches.eval_hash_size * sizeof(EVAL_HASH_ENTRY));
+  if (eval_caches.pawn_hash_table)
+    memset(eval_caches.pawn_hash_table, 0, eval_caches.pawn_hash_size * sizeof(PAWN_ENTRY));
 }
 
 static inline int relrank(int s, int c) { return (s ^ (c * 56)) >> 3; }
@@ -333,8 +335,9 @@ static inline VALUE evaluate_uncached(EVAL_INFO *info) { return evaluate_portabl
 VALUE evaluate(EVAL_INFO *info) {
   EVAL_HASH_ENTRY *entry = nullptr;
   search_stats.eval_hash_probes++;
-  if (eval_hash_table) {
-    entry = &eval_hash_table[table_index(&eval_remainder, board.hashkey, eval_hash_size)];
+  if (eval_caches.eval_hash_table) {
+    entry = &eval_caches.eval_hash_table[table_index(&eval_remainder, board.hashkey,
+                                                     eval_caches.eval_hash_size)];
     if (entry->key == board.hashkey) {
       search_stats.eval_hash_hits++;
       *info = entry->info;

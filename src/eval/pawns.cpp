@@ -7,9 +7,6 @@
 #include "board/lines.h"
 #include "tables.h"
 
-PAWN_ENTRY *pawn_hash_table = nullptr;
-uint64_t pawn_hash_size = 16384;
-
 // The entry index is the pawn key modulo the table size, through a
 // reciprocal.
 static REMAINDER pawn_remainder;
@@ -18,7 +15,8 @@ static void *pawn_hash_block = nullptr;  // what to free
 
 int pawn_hash_alloc(uint64_t entries) {
   // Without entries the pawn terms are computed afresh each time.
-  return cache_replace(&pawn_hash_block, &pawn_hash_table, &pawn_hash_size, entries);
+  return cache_replace(&pawn_hash_block, &eval_caches.pawn_hash_table, &eval_caches.pawn_hash_size,
+                       entries);
 }
 
 static inline BITBOARD forward(BITBOARD b, int c) { return c == WHITE ? b << 8 : b >> 8; }
@@ -51,8 +49,9 @@ VALUE evaluate_pawns() {
   PAWN_ENTRY *pe = &board.pawn_entry;
   PAWN_ENTRY *entry = nullptr;
   search_stats.pawn_hash_probes++;
-  if (pawn_hash_table) {
-    entry = &pawn_hash_table[table_index(&pawn_remainder, board.pawn_hashkey, pawn_hash_size)];
+  if (eval_caches.pawn_hash_table) {
+    entry = &eval_caches.pawn_hash_table[table_index(&pawn_remainder, board.pawn_hashkey,
+                                                     eval_caches.pawn_hash_size)];
     if (entry->key != 0 && entry->key == board.pawn_hashkey) {
       search_stats.pawn_hash_hits++;
       *pe = *entry;

@@ -120,9 +120,10 @@ void set_element(const TUNE_ELEMENT *e, int v) {
 // The static evaluation without the caches, whose entries may hold scores
 // of other parameter values: both entries of the position are emptied.
 VALUE fresh_evaluate() {
-  if (eval_hash_table && eval_hash_size) eval_hash_table[board.hashkey % eval_hash_size].key = 0;
-  if (pawn_hash_table && pawn_hash_size)
-    pawn_hash_table[board.pawn_hashkey % pawn_hash_size].key = 0;
+  if (eval_caches.eval_hash_table && eval_caches.eval_hash_size)
+    eval_caches.eval_hash_table[board.hashkey % eval_caches.eval_hash_size].key = 0;
+  if (eval_caches.pawn_hash_table && eval_caches.pawn_hash_size)
+    eval_caches.pawn_hash_table[board.pawn_hashkey % eval_caches.pawn_hash_size].key = 0;
   EVAL_INFO info;
   return evaluate(&info);
 }

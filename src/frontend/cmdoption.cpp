@@ -14,7 +14,7 @@ enum { MB = 1048576 };
 
 // The main table's size in whole megabytes, as the Hash option shows it.
 static int hash_mb_default() {
-  uint64_t mb = hash_size * HASH_BUCKET_BYTES / MB;
+  uint64_t mb = search_tables.hash_size * HASH_BUCKET_BYTES / MB;
   return mb < HASH_MB_MIN ? HASH_MB_MIN : (int)mb;
 }
 
@@ -245,8 +245,9 @@ static int memory_mb = 0;  // the last "memory" request, 0 = none
 
 // Bytes of the tables every search process keeps for itself.
 static uint64_t private_table_bytes() {
-  return qsearch_hash_size * HASH_BUCKET_BYTES + eval_hash_size * sizeof(EVAL_HASH_ENTRY) +
-         pawn_hash_size * sizeof(PAWN_ENTRY);
+  return search_tables.qsearch_hash_size * HASH_BUCKET_BYTES +
+         eval_caches.eval_hash_size * sizeof(EVAL_HASH_ENTRY) +
+         eval_caches.pawn_hash_size * sizeof(PAWN_ENTRY);
 }
 
 static int search_processes() {

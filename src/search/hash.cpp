@@ -9,12 +9,7 @@
 #include "smp/smp.h"
 #include "tables.h"
 
-HASH_ENTRY *hash_table = nullptr;
-uint64_t hash_size = 32768;
-HASH_ENTRY *qsearch_hash_table = nullptr;
-uint64_t qsearch_hash_size = 16384;
-
-uint64_t hash_entries_full = 0;
+SEARCH_TABLES search_tables;
 
 // Data word layout (bit positions within the 64-bit data).
 enum {
@@ -66,9 +61,11 @@ static REMAINDER hash_remainder, qsearch_remainder;
 
 static inline HASH_ENTRY *bucket_of(int quiescence) {
   if (quiescence)
-    return qsearch_hash_table +
-           HASH_BUCKET_ENTRIES * table_index(&qsearch_remainder, board.hashkey, qsearch_hash_size);
-  return hash_table + HASH_BUCKET_ENTRIES * table_index(&hash_remainder, board.hashkey, hash_size);
+    return search_tables.qsearch_hash_table +
+           HASH_BUCKET_ENTRIES *
+               table_index(&qsearch_remainder, board.hashkey, search_tables.qsearch_hash_size);
+  return search_tables.hash_table +
+         HASH_BUCKET_ENTRIES * table_index(&hash_remainder, board.hashkey, search_tables.hash_size);
 }
 
 int age_difference(int age) { return (root_state.search_age - age) & 255; }
@@ -171,7 +168,7 @@ void hash_store(SEARCH_BLOCK *frame, MOVE move, VALUE value, int type, int quies
     int empty = (was->check_lo == 0 && was->check_hi == 0) &&
                 ((was->data_lo == 0 && was->data_hi == 0) ||
                  (was->data_lo == CLEARED_LO && was->data_hi == CLEARED_HI));
-    if (empty) hash_entries_full++;
+    if (empty) search_tables.hash_entries_full++;
   }
   // A store without a move keeps the move the entry had for this position;
   // the move of a slot taken over from another position belongs to that
@@ -200,9 +197,9 @@ static void clear_entries(HASH_ENTRY *table, uint64_t buckets) {
 }
 
 void hash_clear() {
-  clear_entries(hash_table, hash_size);
-  clear_entries(qsearch_hash_table, qsearch_hash_size);
-  hash_entries_full = 0;
+  clear_entries(search_tables.hash_table, search_tables.hash_size);
+  clear_entries(search_tables.qsearch_hash_table, search_tables.qsearch_hash_size);
+  search_tables.hash_entries_full = 0;
   move_order_clear();
 }
 
@@ -219,20 +216,21 @@ int hash_alloc(uint64_t buckets) {
   if (buckets < 1) buckets = 1;
   const uint64_t bytes = buckets * HASH_BUCKET_BYTES;
   if (smp_tables_shared()) {
-    HASH_ENTRY *table = smp_shared_table_replace(hash_table, hash_size * HASH_BUCKET_BYTES, bytes);
+    HASH_ENTRY *table = smp_shared_table_replace(
+        search_tables.hash_table, search_tables.hash_size * HASH_BUCKET_BYTES, bytes);
     if (!table) return 0;
-    hash_table = table;
+    search_tables.hash_table = table;
   } else {
     int failed;
     void *table = table_replace(&hash_block, buckets, HASH_BUCKET_BYTES, &failed);
     if (failed) {
-      if (hash_table) return 0;
+      if (search_tables.hash_table) return 0;
       perror("calloc");
       exit(0);
     }
-    hash_table = (HASH_ENTRY *)table;
+    search_tables.hash_table = (HASH_ENTRY *)table;
   }
-  hash_size = buckets;
+  search_tables.hash_size = buckets;
   return 1;
 }
 
@@ -246,14 +244,14 @@ int qsearch_hash_alloc(uint64_t buckets) {
   if (!table) return 0;
   free(qsearch_hash_block);
   qsearch_hash_block = block;
-  qsearch_hash_table = table;
-  qsearch_hash_size = buckets;
+  search_tables.qsearch_hash_table = table;
+  search_tables.qsearch_hash_size = buckets;
   return 1;
 }
 
 void initialize_hash() {
-  hash_alloc(hash_size);
-  if (!qsearch_hash_alloc(qsearch_hash_size)) perror("calloc");
+  hash_alloc(search_tables.hash_size);
+  if (!qsearch_hash_alloc(search_tables.qsearch_hash_size)) perror("calloc");
 }
 
 void hash_print() {

@@ -15,9 +15,11 @@ static int entry_in_use(const HASH_ENTRY *e) {
 }
 
 int hash_full_permille() {
-  if (!hash_table || hash_size == 0) return 0;
-  uint64_t buckets = hash_size < HASHFULL_SAMPLE_BUCKETS ? hash_size : HASHFULL_SAMPLE_BUCKETS;
+  if (!search_tables.hash_table || search_tables.hash_size == 0) return 0;
+  uint64_t buckets = search_tables.hash_size < HASHFULL_SAMPLE_BUCKETS ? search_tables.hash_size
+                                                                       : HASHFULL_SAMPLE_BUCKETS;
   uint64_t used = 0;
-  for (uint64_t i = 0; i < HASH_BUCKET_ENTRIES * buckets; i++) used += entry_in_use(&hash_table[i]);
+  for (uint64_t i = 0; i < HASH_BUCKET_ENTRIES * buckets; i++)
+    used += entry_in_use(&search_tables.hash_table[i]);
   return (int)(used * 1000 / (HASH_BUCKET_ENTRIES * buckets));
 }

@@ -16,9 +16,9 @@
 static REMAINDER eval_prefetch_remainder;
 
 static inline void prefetch_evaluation() {
-  if (eval_hash_table)
-    __builtin_prefetch(
-        &eval_hash_table[table_index(&eval_prefetch_remainder, board.hashkey, eval_hash_size)]);
+  if (eval_caches.eval_hash_table)
+    __builtin_prefetch(&eval_caches.eval_hash_table[table_index(
+        &eval_prefetch_remainder, board.hashkey, eval_caches.eval_hash_size)]);
 }
 
 // Room kept free in the move stack for one more node's list: a generator

@@ -72,7 +72,7 @@ void print_search_statistics() {
       "qsearch=%3.1f%%\n",
       percent(search_stats.hash_hits, search_stats.hash_probes),
       percent(search_stats.hash_cutoffs, search_stats.hash_probes),
-      percent(hash_entries_full, 2 * hash_size),
+      percent(search_tables.hash_entries_full, 2 * search_tables.hash_size),
       percent(search_stats.pawn_hash_hits, search_stats.pawn_hash_probes),
       percent(search_stats.eval_hash_hits, search_stats.eval_hash_probes),
       percent(search_stats.qsearch_hash_hits, search_stats.qsearch_hash_probes));

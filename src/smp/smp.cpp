@@ -37,14 +37,14 @@ static TABLE_SET workers_tables;
 static TABLE_SET current_tables() {
   TABLE_SET t;
   memset(&t, 0, sizeof t);
-  t.tables[0] = hash_table;
-  t.tables[1] = qsearch_hash_table;
-  t.tables[2] = eval_hash_table;
-  t.tables[3] = pawn_hash_table;
-  t.sizes[0] = hash_size;
-  t.sizes[1] = qsearch_hash_size;
-  t.sizes[2] = eval_hash_size;
-  t.sizes[3] = pawn_hash_size;
+  t.tables[0] = search_tables.hash_table;
+  t.tables[1] = search_tables.qsearch_hash_table;
+  t.tables[2] = eval_caches.eval_hash_table;
+  t.tables[3] = eval_caches.pawn_hash_table;
+  t.sizes[0] = search_tables.hash_size;
+  t.sizes[1] = search_tables.qsearch_hash_size;
+  t.sizes[2] = eval_caches.eval_hash_size;
+  t.sizes[3] = eval_caches.pawn_hash_size;
   return t;
 }
 

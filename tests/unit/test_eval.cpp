@@ -85,8 +85,10 @@ std::string mirror_fen(const std::string &fen) {
 }
 
 void clear_caches() {
-  if (eval_hash_table) memset(eval_hash_table, 0, eval_hash_size * sizeof(EVAL_HASH_ENTRY));
-  if (pawn_hash_table) memset(pawn_hash_table, 0, pawn_hash_size * sizeof(PAWN_ENTRY));
+  if (eval_caches.eval_hash_table)
+    memset(eval_caches.eval_hash_table, 0, eval_caches.eval_hash_size * sizeof(EVAL_HASH_ENTRY));
+  if (eval_caches.pawn_hash_table)
+    memset(eval_caches.pawn_hash_table, 0, eval_caches.pawn_hash_size * sizeof(PAWN_ENTRY));
 }
 
 VALUE eval_fen(const std::string &fen) {

@@ -71,14 +71,14 @@ TEST_F(EvalTool, SymmetryTestPassesOnPlayedPositions) {
   }
   ASSERT_TRUE(update_param("1", values, 384));
   // The caches keep values computed with the old tables; start them afresh.
-  eval_hash_alloc(eval_hash_size);
-  pawn_hash_alloc(pawn_hash_size);
+  eval_hash_alloc(eval_caches.eval_hash_size);
+  pawn_hash_alloc(eval_caches.pawn_hash_size);
   EXPECT_EQ(captured([] { test_eval(walk); }), "score=371/371 100.0%\n");
   copy_params(saved, eval_parameter);
   free_params(saved);
   initialize_eval();
-  eval_hash_alloc(eval_hash_size);
-  pawn_hash_alloc(pawn_hash_size);
+  eval_hash_alloc(eval_caches.eval_hash_size);
+  pawn_hash_alloc(eval_caches.pawn_hash_size);
 }
 
 TEST_F(EvalTool, SymmetryTestReportsFailuresAndBadRecords) {
@@ -103,10 +103,10 @@ TEST_F(EvalTool, SymmetryTestReportsFailuresAndBadRecords) {
   // An asymmetric table (White's half changed without rebuilding Black's)
   // shows up with the id, both scores, the position and the flipped board.
   piece_square_value[WHITE][KNIGHT][1] += 50;
-  eval_hash_alloc(eval_hash_size);
+  eval_hash_alloc(eval_caches.eval_hash_size);
   out = captured([&] { test_eval(path.c_str()); });
   piece_square_value[WHITE][KNIGHT][1] -= 50;
-  eval_hash_alloc(eval_hash_size);
+  eval_hash_alloc(eval_caches.eval_hash_size);
   // The command splitter takes a quoted word without its quotes.
   EXPECT_EQ(out.find("id knight failed, old="), 0u) << out;
   EXPECT_NE(out.find("\nfen=4k3/8/8/8/8/8/8/1N2K3 w - -\n"), std::string::npos) << out;

@@ -10,8 +10,8 @@ class Hash : public ::testing::Test {
   uint64_t saved_size = 0, saved_qsize = 0;
   int saved_age = 0;
   void SetUp() override {
-    saved_size = hash_size;
-    saved_qsize = qsearch_hash_size;
+    saved_size = search_tables.hash_size;
+    saved_qsize = search_tables.qsearch_hash_size;
     saved_age = root_state.search_age;
     hash_alloc(1);
     qsearch_hash_alloc(1);
@@ -76,7 +76,7 @@ TEST_F(Hash, MateScoreStoredAtPly4ReadAtPly2) {
 
 TEST_F(Hash, EntryLayoutAndCheckWords) {
   store(K1, 8, 25, HASH_LOWER, M1 | (4000u << 15));
-  HASH_ENTRY &e = hash_table[0];
+  HASH_ENTRY &e = search_tables.hash_table[0];
   uint64_t d = ((uint64_t)e.data_hi << 32) | e.data_lo;
   EXPECT_EQ(d & 511, 8u);
   EXPECT_EQ((d >> 9) & 255, 0u);
@@ -86,13 +86,13 @@ TEST_F(Hash, EntryLayoutAndCheckWords) {
   EXPECT_EQ(e.check_lo ^ e.data_lo, (uint32_t)K1);
   EXPECT_EQ(e.check_hi ^ e.data_hi, (uint32_t)(K1 >> 32));
   // The second slot still holds the cleared pattern.
-  EXPECT_EQ(hash_table[1].check_lo, 0u);
-  EXPECT_EQ(hash_table[1].check_hi, 0u);
-  EXPECT_EQ(hash_table[1].data_lo, 0xFFF00000u);
-  EXPECT_EQ(hash_table[1].data_hi, 7u);
+  EXPECT_EQ(search_tables.hash_table[1].check_lo, 0u);
+  EXPECT_EQ(search_tables.hash_table[1].check_hi, 0u);
+  EXPECT_EQ(search_tables.hash_table[1].data_lo, 0xFFF00000u);
+  EXPECT_EQ(search_tables.hash_table[1].data_hi, 7u);
   // A negative quiescence counter wraps into the 9-bit field.
   store(K2, -1, 0, HASH_UPPER, 0, 0, 1);
-  EXPECT_EQ(qsearch_hash_table[0].data_lo & 511, 511u);
+  EXPECT_EQ(search_tables.qsearch_hash_table[0].data_lo & 511, 511u);
 }
 
 // The quiescence table narrows any window; the main table does so only
@@ -240,22 +240,22 @@ TEST_F(Hash, TornEntryReadsAsMiss) {
   store(K1, 4, 10, HASH_LOWER, M1);
   EXPECT_TRUE(found(K1));
   // Another process's store got as far as the data words only.
-  hash_table[0].data_lo ^= 0x00100000;
+  search_tables.hash_table[0].data_lo ^= 0x00100000;
   EXPECT_FALSE(found(K1));
   hash_clear();
   store(K1, 4, 10, HASH_LOWER, M1);
-  hash_table[0].data_hi ^= 0x10;
+  search_tables.hash_table[0].data_hi ^= 0x10;
   EXPECT_FALSE(found(K1));
 }
 
 TEST_F(Hash, FullCountAndQuiescenceTableAreSeparate) {
-  EXPECT_EQ(hash_entries_full, 0u);
+  EXPECT_EQ(search_tables.hash_entries_full, 0u);
   store(K1, 4, 10, HASH_LOWER);
   store(K1, 8, 10, HASH_LOWER);  // same slot again
   store(K2, 4, 10, HASH_LOWER);
-  EXPECT_EQ(hash_entries_full, 2u);
+  EXPECT_EQ(search_tables.hash_entries_full, 2u);
   store(K3, 2, 10, HASH_LOWER, 0, 0, 1);
-  EXPECT_EQ(hash_entries_full, 2u) << "quiescence stores are not counted";
+  EXPECT_EQ(search_tables.hash_entries_full, 2u) << "quiescence stores are not counted";
   EXPECT_TRUE(found(K3, 1));
   EXPECT_FALSE(found(K3, 0));
   EXPECT_FALSE(found(K1, 1));
@@ -263,21 +263,22 @@ TEST_F(Hash, FullCountAndQuiescenceTableAreSeparate) {
   found(K1, 1);
   EXPECT_EQ(search_stats.qsearch_hash_probes, probes + 1);
   hash_clear();
-  EXPECT_EQ(hash_entries_full, 0u);
+  EXPECT_EQ(search_tables.hash_entries_full, 0u);
   EXPECT_FALSE(found(K1));
   EXPECT_FALSE(found(K3, 1));
 }
 
 TEST_F(Hash, AllocationGivesEmptyTableOfRequestedSize) {
   hash_alloc(1000);
-  EXPECT_EQ(hash_size, 1000u);
-  for (uint64_t i = 0; i < 2000; i++) ASSERT_EQ(hash_table[i].data_hi | hash_table[i].check_lo, 0u);
+  EXPECT_EQ(search_tables.hash_size, 1000u);
+  for (uint64_t i = 0; i < 2000; i++)
+    ASSERT_EQ(search_tables.hash_table[i].data_hi | search_tables.hash_table[i].check_lo, 0u);
   // Any size works: the bucket is a 64-bit remainder.
   store(K1, 4, 10, HASH_LOWER, M1);
-  HASH_ENTRY &e = hash_table[2 * (K1 % 1000)];
+  HASH_ENTRY &e = search_tables.hash_table[2 * (K1 % 1000)];
   EXPECT_EQ(e.check_lo ^ e.data_lo, (uint32_t)K1);
   hash_alloc(0);
-  EXPECT_EQ(hash_size, 1u) << "a table keeps at least one bucket";
+  EXPECT_EQ(search_tables.hash_size, 1u) << "a table keeps at least one bucket";
 }
 
 std::string printed(void (*fn)()) {

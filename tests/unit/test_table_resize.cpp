@@ -26,10 +26,10 @@ TEST(TableResize, ASizeThatCannotBeHadKeepsTheOldTable) {
     void **table;
     uint64_t *size;
   } tables[] = {
-      {"trans", (void **)&hash_table, &hash_size},
-      {"qsearch", (void **)&qsearch_hash_table, &qsearch_hash_size},
-      {"eval", (void **)&eval_hash_table, &eval_hash_size},
-      {"pawn", (void **)&pawn_hash_table, &pawn_hash_size},
+      {"trans", (void **)&search_tables.hash_table, &search_tables.hash_size},
+      {"qsearch", (void **)&search_tables.qsearch_hash_table, &search_tables.qsearch_hash_size},
+      {"eval", (void **)&eval_caches.eval_hash_table, &eval_caches.eval_hash_size},
+      {"pawn", (void **)&eval_caches.pawn_hash_table, &eval_caches.pawn_hash_size},
   };
   for (auto &t : tables) {
     void *table = *t.table;
@@ -48,9 +48,9 @@ TEST(TableResize, ASizeThatCannotBeHadKeepsTheOldTable) {
   }
   // A size that can be had replaces the table.
   run("hash pawn 2M");
-  EXPECT_EQ(pawn_hash_size, 2u * 1048576 / 64);
+  EXPECT_EQ(eval_caches.pawn_hash_size, 2u * 1048576 / 64);
   run("hash pawn 1M");
-  EXPECT_EQ(pawn_hash_size, 16384u);
+  EXPECT_EQ(eval_caches.pawn_hash_size, 16384u);
 }
 
 }  // namespace
