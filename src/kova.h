@@ -668,9 +668,37 @@ void level_end_search();
 // hashfull.cpp
 int hash_full_permille();  // share of the main table in use, in permille, from a sample
 
-// Room for the values of all evaluation parameters in one block
-// (eval_params_save, initeval.cpp).
-enum { EVAL_IMAGE_SIZE = 2048 };
+// The evaluation parameters (numbered as in EVAL_PARAMETER_LIST, below),
+// owned by initeval.cpp and reached by number through eval_parameter; the
+// shared region carries a copy to the workers, hence its place here. The record
+// is all int16_t, without padding, so it travels and compares as bytes.
+struct EVAL_PARAMS {
+  int16_t piece_value[7];
+  int16_t piece_square_value[2][6][64];  // [COLOR][PIECE][SQUARE]
+  int16_t development_value[5];
+  int16_t early_queen_value;
+  int16_t passed_pawn_value[8];
+  int16_t connected_pp_value;
+  int16_t weak_pawn_value;
+  int16_t doubled_pawn_value;
+  int16_t bishop_pair_value;
+  int16_t rook_on_seventh_value[2];
+  int16_t rook_open_file_value[4];
+  int16_t mobility_value[6][32];
+  int16_t safe_mobility_value[6][32];
+  int16_t king_shelter_value[2][41];
+  int16_t king_safety_att_value[41];
+  int16_t king_safety_block_value[21];
+  int16_t king_safety_def_percentage[41];
+  int16_t king_safety_att_weight[6];
+  int16_t king_safety_block_weight[2];
+  int16_t king_safety_def_weight[6];
+  int16_t lost_castling_value[2];
+  int16_t trapped_rook_value;
+  int16_t king_bishop_square_value[64];
+  int16_t king_endgame_square_value[64];
+  int16_t side_tm_value;
+};
 
 // ---------------------------------------------------------------------------
 // Parallel search (src/smp, multi-process build only)
@@ -803,7 +831,7 @@ struct SMP_DATA {
   // and taken over by every worker as it starts on the root: the workers
   // are copies forked at some earlier time.
   SEARCH_SETTINGS settings;
-  int16_t eval_image[EVAL_IMAGE_SIZE];
+  EVAL_PARAMS eval_params;
   // Per process: waiting for work in this search. On a line of its own,
   // read by busy processes at the nodes they could share.
   alignas(64) volatile int waiting[MAX_PROCESSES];
@@ -953,32 +981,11 @@ static_assert(PARAM_SIDE_TM_VALUE == 24, "the parameters keep their numbers");
 extern EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1];
 extern EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
 
-// initeval.cpp: the parameters (numbered as in EVAL_PARAMETER_LIST)
-extern int16_t piece_value[7];
-extern int16_t piece_square_value[2][6][64];  // [COLOR][PIECE][SQUARE]
-extern int16_t development_value[5];
-extern int16_t early_queen_value;
-extern int16_t passed_pawn_value[8];
-extern int16_t connected_pp_value;
-extern int16_t weak_pawn_value;
-extern int16_t doubled_pawn_value;
-extern int16_t bishop_pair_value;
-extern int16_t rook_on_seventh_value[2];
-extern int16_t rook_open_file_value[4];
-extern int16_t mobility_value[6][32];
-extern int16_t safe_mobility_value[6][32];
-extern int16_t king_shelter_value[2][41];
-extern int16_t king_safety_att_value[41];
-extern int16_t king_safety_block_value[21];
-extern int16_t king_safety_def_percentage[41];
-extern int16_t king_safety_att_weight[6];
-extern int16_t king_safety_block_weight[2];
-extern int16_t king_safety_def_weight[6];
-extern int16_t lost_castling_value[2];
-extern int16_t trapped_rook_value;
-extern int16_t king_bishop_square_value[64];
-extern int16_t king_endgame_square_value[64];
-extern int16_t side_tm_value;
+// initeval.cpp: the parameter record (EVAL_PARAMS, above)
+extern EVAL_PARAMS eval_params;
+// The built-in values (the BLACK half of piece_square_value is left to
+// initialize_eval to derive).
+EVAL_PARAMS eval_params_defaults();
 // Fixed constants and derived tables
 extern const int16_t piece_endgame_value[7];
 extern const int16_t bishop_trapped_value;
@@ -991,12 +998,9 @@ int param_element_count(const EVAL_PARAMETER *p);
 int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of memory
 void free_params(EVAL_PARAMETER *set);
 void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to);
-// The values of every parameter in table order, as one block that another
-// process can take over (EVAL_IMAGE_SIZE values at most).
-int eval_params_save(int16_t image[EVAL_IMAGE_SIZE]);  // 0 when they outgrow the block
-// Takes the values over (with the tables derived from them); returns 1 when
-// they differ from the ones in use.
-int eval_params_load(const int16_t image[EVAL_IMAGE_SIZE]);
+// Takes the values of another process's record over (with the tables
+// derived from them); returns 1 when they differ from the ones in use.
+int eval_params_load(const EVAL_PARAMS *from);
 void print_params(const EVAL_PARAMETER *set);
 // tune.cpp: the tuner (random local search against decisive games)
 struct PGN_GAME;

@@ -45,11 +45,11 @@ int see(int to, int from) {
   int on_square;  // value of the piece now standing on to
   if (moving == PAWN && (RANK_OF(to) == 0 || RANK_OF(to) == 7)) {
     // A pawn reaching the last rank becomes a queen.
-    on_square = piece_value[QUEEN] - piece_value[PAWN];
-    gain[0] = piece_value[board.piece[to]] + on_square;
+    on_square = eval_params.piece_value[QUEEN] - eval_params.piece_value[PAWN];
+    gain[0] = eval_params.piece_value[board.piece[to]] + on_square;
   } else {
-    on_square = piece_value[moving];
-    gain[0] = piece_value[board.piece[to]];
+    on_square = eval_params.piece_value[moving];
+    gain[0] = eval_params.piece_value[board.piece[to]];
   }
   const BITBOARD queens = board.piece_bb[QUEEN];
   const BITBOARD diagonal = board.piece_bb[BISHOP] | queens;
@@ -110,7 +110,7 @@ int see(int to, int from) {
     }
     attackers = (steppers | diagonal_attackers | straight_attackers) & ~used;
     gain[n] = on_square - gain[n - 1];
-    on_square = piece_value[j];
+    on_square = eval_params.piece_value[j];
     n++;
     side ^= 1;
   }

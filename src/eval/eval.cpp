@@ -45,7 +45,8 @@ VALUE material_balance() {
   int sum[2];
   for (int c = WHITE; c <= BLACK; c++) {
     sum[c] = 0;
-    for (int p = PAWN; p <= QUEEN; p++) sum[c] += piece_value[p] * bb_count(own_pieces(p, c));
+    for (int p = PAWN; p <= QUEEN; p++)
+      sum[c] += eval_params.piece_value[p] * bb_count(own_pieces(p, c));
   }
   return (VALUE)(sum[board.side_tm] - sum[board.side_ntm]);
 }
@@ -79,8 +80,10 @@ EVAL_TERM int bits(BITBOARD b) {
 
 template <bool HW>
 EVAL_TERM int mobility_term(BITBOARD attacks, int piece, int c) {
-  return (VALUE)(mobility_value[piece][bits<HW>(attacks & ~board.color_bb[c])] +
-                 safe_mobility_value[piece][bits<HW>(attacks & board.pawn_entry.safe_squares[c])]);
+  return (
+      VALUE)(eval_params.mobility_value[piece][bits<HW>(attacks & ~board.color_bb[c])] +
+             eval_params
+                 .safe_mobility_value[piece][bits<HW>(attacks & board.pawn_entry.safe_squares[c])]);
 }
 
 VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) {
@@ -111,11 +114,11 @@ VALUE evaluate_bishop(int s, int c) { return (VALUE)bishop_term<false>(s, c); }
 
 // The seventh-rank and file terms shared by rooks and queens.
 static inline int heavy_piece_terms(int s, int c) {
-  int v = rook_on_seventh_value[relrank(s, c) == 6];
+  int v = eval_params.rook_on_seventh_value[relrank(s, c) == 6];
   int f = FILE_OF(s);
   int i = ((board.pawn_entry.pawn_files[c] >> f) & 1) +
           2 * ((board.pawn_entry.pawn_files[c ^ 1] >> f) & 1);
-  return v + rook_open_file_value[i];
+  return v + eval_params.rook_open_file_value[i];
 }
 
 template <bool HW>
@@ -167,11 +170,11 @@ EVAL_TERM int king_safety_term(int c) {
     const int sq = bb_first(s);
     q += ((diag_attacks(sq, occ) | line_attacks(sq, occ)) & zone) != 0;
   }
-  const int16_t *w = king_safety_att_weight;
+  const int16_t *w = eval_params.king_safety_att_weight;
   int f = a * w[PAWN] + b * w[BISHOP] + r * w[ROOK] + q * w[QUEEN];
   if (f < 0) f = 0;
   if (f > 40) f = 40;
-  int v = king_safety_att_value[f];
+  int v = eval_params.king_safety_att_value[f];
 
   const PAWN_ENTRY *pe = &board.pawn_entry;
   int kf = FILE_OF(k), in_wing = 0;
@@ -186,12 +189,12 @@ EVAL_TERM int king_safety_term(int c) {
     // half sheltered by either wing.
     int rights = (board.castle_rights >> c) & 5;
     if (rights == 0)
-      v += lost_castling_value[1];
+      v += eval_params.lost_castling_value[1];
     else if (rights != 5)
-      v += lost_castling_value[0];
+      v += eval_params.lost_castling_value[0];
     v += pe->shelter[c][0] / 2 + pe->shelter[c][1] / 2;
   } else if (relrank(k, c) == 0 && (own_pieces(ROOK, c) & trapped_rook_mask[c][kf])) {
-    v += trapped_rook_value;
+    v += eval_params.trapped_rook_value;
   }
   return (VALUE)v;
 }
@@ -206,7 +209,7 @@ EVAL_TERM int king_endgame_term(int c) {
   if (bishops && !(bishops & (bishops - 1))) {
     int x = board.king_square[e];
     if (!(bishops & LIGHT_SQUARES)) x ^= 56;
-    v += king_bishop_square_value[x];
+    v += eval_params.king_bishop_square_value[x];
   }
   BITBOARD rooks = own_pieces(ROOK, c);
   if (rooks) {
@@ -216,7 +219,7 @@ EVAL_TERM int king_endgame_term(int c) {
     v += bits<HW>(flood_fill_king(mask_bb[board.king_square[e]], a | rooks, 0));
   }
   // Read from c's own side so that the table need not be symmetric.
-  v += king_endgame_square_value[board.king_square[c] ^ (c * 56)];
+  v += eval_params.king_endgame_square_value[board.king_square[c] ^ (c * 56)];
   return (int16_t)v;
 }
 
@@ -261,7 +264,7 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
     for (BITBOARD b = board.color_bb[c] & no_kings; b; b &= b - 1) {
       int s = bb_first(b);
       int p = board.piece[s];
-      mg[c] += piece_value[p] + piece_square_value[c][p][s];
+      mg[c] += eval_params.piece_value[p] + eval_params.piece_square_value[c][p][s];
       eg[c] += piece_endgame_value[p];
     }
     info->piece_score[c] = (VALUE)mg[c];
@@ -269,9 +272,10 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
 
   for (int c = WHITE; c <= BLACK; c++) {
     int d = bits<HW>((own_pieces(KNIGHT, c) | own_pieces(BISHOP, c)) & development_mask[c]);
-    int v = development_value[d];
-    if (v < development_value[1] && !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8]))
-      v += early_queen_value;
+    int v = eval_params.development_value[d];
+    if (v < eval_params.development_value[1] &&
+        !(board.piece_bb[QUEEN] & mask_bb[c == WHITE ? D1 : D8]))
+      v += eval_params.early_queen_value;
     mg[c] += v;
   }
 
@@ -284,7 +288,7 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
     for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1)
       both += (VALUE)knight_term<HW>(bb_first(b), c);
     BITBOARD bishops = own_pieces(BISHOP, c);
-    if (bishops & (bishops - 1)) both += bishop_pair_value;
+    if (bishops & (bishops - 1)) both += eval_params.bishop_pair_value;
     for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term<HW>(bb_first(b), c);
     for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1)
       both += (VALUE)rook_term<HW>(bb_first(b), c);
@@ -304,9 +308,9 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
   }
 
   int t = board.side_tm, o = board.side_ntm;
-  mg[t] += side_tm_value;
+  mg[t] += eval_params.side_tm_value;
   VALUE endgame = (VALUE)(king_endgame_term<HW>(t) - king_endgame_term<HW>(o));
-  eg[t] += side_tm_value + endgame;
+  eg[t] += eval_params.side_tm_value + endgame;
   int mg_diff = (int16_t)mg[t] - (int16_t)mg[o];
   int eg_diff = (int16_t)eg[t] - (int16_t)eg[o];
   VALUE score = (VALUE)((mg_diff * (128 - info->phase) + eg_diff * info->phase) / 128);

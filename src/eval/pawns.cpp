@@ -42,7 +42,7 @@ static int16_t wing_shelter(int c, int wing, BITBOARD pawns) {
     n *= factor;
   }
   if (n > 41) n = 41;
-  return king_shelter_value[1][n - 1];
+  return eval_params.king_shelter_value[1][n - 1];
 }
 
 VALUE evaluate_pawns() {
@@ -75,7 +75,7 @@ VALUE evaluate_pawns() {
     pe->pawn_files[c] = (uint8_t)(smear_down(span[c]) & 0xFF);
     BITBOARD doubled = p & forward(span[c], c);
     pe->doubled_pawns |= doubled;
-    score[c] += bb_count(doubled) * doubled_pawn_value;
+    score[c] += bb_count(doubled) * eval_params.doubled_pawn_value;
     int dark = bb_count(p & ~LIGHT_SQUARES), light = bb_count(p & LIGHT_SQUARES);
     pe->bishop_pawns[c][0] = (uint8_t)(dark * dark);
     pe->bishop_pawns[c][1] = (uint8_t)(light * light);
@@ -100,7 +100,7 @@ VALUE evaluate_pawns() {
     BITBOARD reach = forward(advance, c);
     BITBOARD support = toward_a(reach) | toward_h(reach);
     BITBOARD weak = pawns[c] & backward(blocked_by_control, c) & ~support;
-    score[c] += bb_count(weak) * weak_pawn_value;
+    score[c] += bb_count(weak) * eval_params.weak_pawn_value;
   }
 
   pe->score[WHITE] = (int16_t)score[WHITE];
@@ -139,11 +139,11 @@ VALUE evaluate_passed_pawns(int c) {
     BITBOARD sq = mask_bb[s];
     BITBOARD neighbours = toward_a(sq) | toward_h(sq);
     if (own_pawns & (neighbours | backward(neighbours, c))) {
-      sum += connected_pp_value;
+      sum += eval_params.connected_pp_value;
       g++;
     }
     int relrank = (s ^ (c * 56)) >> 3;
-    sum += passed_pawn_value[7 - relrank] * g;
+    sum += eval_params.passed_pawn_value[7 - relrank] * g;
   }
   return (VALUE)sum;
 }

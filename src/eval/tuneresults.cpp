@@ -107,7 +107,7 @@ void collect_elements() {
       // The piece-square parameter is the WHITE half of a table whose
       // BLACK half mirrors it; keep both in step without a full rebuild.
       if (p == PARAM_PIECE_SQUARE_VALUE)
-        e->mirror = &piece_square_value[BLACK][i / 64][(i % 64) ^ 56];
+        e->mirror = &eval_params.piece_square_value[BLACK][i / 64][(i % 64) ^ 56];
     }
   }
 }

@@ -56,7 +56,7 @@ static int capture_loses(int captured) {
     const BITBOARD b = attackers & board.piece_bb[p];
     if (!b) continue;
     const int back = see(to, first_square(b));
-    return piece_value[captured] - (back > 0 ? back : 0) < 0;
+    return eval_params.piece_value[captured] - (back > 0 ? back : 0) < 0;
   }
   return 0;
 }
@@ -136,7 +136,8 @@ int move_is_futile(SEARCH_BLOCK *frame) {
   const int depth = frame->depth + frame->extension;
   if (depth > 8) return 0;
   const int margin = depth <= 4 ? 100 : 200;
-  if (frame->static_eval + piece_value[board.piece[MOVE_TO(frame->move)]] + margin >= frame->alpha)
+  if (frame->static_eval + eval_params.piece_value[board.piece[MOVE_TO(frame->move)]] + margin >=
+      frame->alpha)
     return 0;
   // A check is searched however little it wins: the reply is forced, and
   // the static score says nothing of a mate or a forking follow-up.

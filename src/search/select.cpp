@@ -137,9 +137,9 @@ static inline MOVE pick(SEARCH_BLOCK *frame) {
 // lowest value the exchange can reach fits in 16 bits).
 static inline bool gain_falls_short(int to, int from, const SEARCH_BLOCK *frame) {
   const int moving = board.piece[from];
-  int gain = piece_value[board.piece[to]], on_square = piece_value[moving];
+  int gain = eval_params.piece_value[board.piece[to]], on_square = eval_params.piece_value[moving];
   if (moving == PAWN && (RANK_OF(to) == 0 || RANK_OF(to) == 7)) {
-    on_square = piece_value[QUEEN] - piece_value[PAWN];
+    on_square = eval_params.piece_value[QUEEN] - eval_params.piece_value[PAWN];
     gain += on_square;
   }
   if (gain < -32768 || gain - on_square < -32768) return false;
@@ -201,7 +201,7 @@ MOVE select_move(SEARCH_BLOCK *frame) {
         quotient_set(&history_scale, move_order.history_counter);
         // A quiet move's exchange value is at most the value of the empty
         // square; only when that is not above 0 is its bound safe.
-        const bool defer = piece_value[EMPTY] <= 0;
+        const bool defer = eval_params.piece_value[EMPTY] <= 0;
         MOVE *p = first;
         while (p < last) {
           MOVE m = MOVE_BITS(*p);

@@ -474,13 +474,13 @@ static void reset_shared_state() {
 // workers to take over as they start on its root.
 static void publish_search_setup() {
   smp_data->settings = search_settings;
-  eval_params_save(smp_data->eval_image);
+  smp_data->eval_params = eval_params;
 }
 
 void smp_adopt_search_setup() {
   search_settings = smp_data->settings;
   // Scores cached under other parameters are wrong under these.
-  if (eval_params_load(smp_data->eval_image)) eval_caches_clear();
+  if (eval_params_load(&smp_data->eval_params)) eval_caches_clear();
 }
 
 void start_child_processors() {

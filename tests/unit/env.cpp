@@ -31,6 +31,8 @@ void kova_test_reset() {
   search_settings = search_settings_defaults();
   initialize_cmds();
   game_clock = game_clock_defaults();
+  eval_params = eval_params_defaults();
+  initialize_eval();
   initialize_board(nullptr);
   // The tables as a fresh process has them: empty.
   hash_clear();

@@ -230,7 +230,8 @@ TEST_F(Eval, ColourFlippedPositionsScoreAlikeForAnyParameters) {
   srand(99);
   for (int i = 0; i < 384; i++) values += " " + std::to_string(rand() % 61 - 30);
   ASSERT_EQ(run_update(param_line(PARAM_PIECE_SQUARE_VALUE, values)), "");
-  EXPECT_EQ(piece_square_value[BLACK][KNIGHT][0 ^ 56], piece_square_value[WHITE][KNIGHT][0]);
+  EXPECT_EQ(eval_params.piece_square_value[BLACK][KNIGHT][0 ^ 56],
+            eval_params.piece_square_value[WHITE][KNIGHT][0]);
   for (const std::string &f : fens) ASSERT_EQ(eval_fen(f), eval_fen(mirror_fen(f))) << f;
 
   // Every parameter at once, none of them symmetric any more.
@@ -393,9 +394,9 @@ TEST_F(Eval, RookFileIndex) {
       clear_caches();
       evaluate_pawns();
       int before = evaluate_rook(8 + f, WHITE);
-      rook_open_file_value[k.index] += 7;
+      eval_params.rook_open_file_value[k.index] += 7;
       int after = evaluate_rook(8 + f, WHITE);
-      rook_open_file_value[k.index] -= 7;
+      eval_params.rook_open_file_value[k.index] -= 7;
       EXPECT_EQ(after - before, 7) << "file " << f << " index " << k.index;
     }
   }
@@ -408,9 +409,9 @@ TEST_F(Eval, KingSafetyIndexIsClamped) {
   // The queen's weight 100.
   ASSERT_EQ(run_update(param_line(PARAM_KING_SAFETY_ATT_WEIGHT, "2 1 1 3 100 0")), "");
   int before = evaluate_king_safety(WHITE);
-  king_safety_att_value[40] += 13;
+  eval_params.king_safety_att_value[40] += 13;
   EXPECT_EQ(evaluate_king_safety(WHITE) - before, 13);
-  king_safety_att_value[40] -= 13;
+  eval_params.king_safety_att_value[40] -= 13;
 
   // A negative sum uses entry 0.
   initialize_board("4k3/8/8/8/8/5p2/8/6K1 w - -");
@@ -418,7 +419,7 @@ TEST_F(Eval, KingSafetyIndexIsClamped) {
   evaluate_pawns();
   ASSERT_EQ(run_update(param_line(PARAM_KING_SAFETY_ATT_WEIGHT, "-100 1 1 3 5 0")), "");
   before = evaluate_king_safety(WHITE);
-  king_safety_att_value[0] += 13;
+  eval_params.king_safety_att_value[0] += 13;
   EXPECT_EQ(evaluate_king_safety(WHITE) - before, 13);
 }
 
@@ -436,19 +437,19 @@ TEST_F(Eval, ParameterUpdates) {
       {param_line(PARAM_BISHOP_PAIR_VALUE, "40000"), ""},
   };
   for (const Case &c : cases) EXPECT_EQ(run_update(c.line), c.message) << c.line;
-  EXPECT_EQ(side_tm_value, 25);
-  EXPECT_EQ(rook_on_seventh_value[0], 10);
-  EXPECT_EQ(rook_on_seventh_value[1], 20);
-  EXPECT_EQ(bishop_pair_value, 40000 - 65536);
+  EXPECT_EQ(eval_params.side_tm_value, 25);
+  EXPECT_EQ(eval_params.rook_on_seventh_value[0], 10);
+  EXPECT_EQ(eval_params.rook_on_seventh_value[1], 20);
+  EXPECT_EQ(eval_params.bishop_pair_value, 40000 - 65536);
   EXPECT_EQ(run_update(param_line(PARAM_ROOK_ON_SEVENTH_VALUE, "1 2 3")),
             "Invalid parameter count.\n");
-  EXPECT_EQ(rook_on_seventh_value[1], 20);  // a refused update changes nothing
+  EXPECT_EQ(eval_params.rook_on_seventh_value[1], 20);  // a refused update changes nothing
   // A matrix is stored row by row.
   std::string values;
   for (int i = 0; i < 82; i++) values += " " + std::to_string(i);
   EXPECT_EQ(run_update(param_line(PARAM_KING_SHELTER_VALUE, values)), "");
-  EXPECT_EQ(king_shelter_value[1][0], 41);
-  EXPECT_EQ(king_shelter_value[0][40], 40);
+  EXPECT_EQ(eval_params.king_shelter_value[1][0], 41);
+  EXPECT_EQ(eval_params.king_shelter_value[0][40], 40);
 }
 
 // A slice "N@K" sets elements K on of a vector or matrix and nothing else;
@@ -469,13 +470,13 @@ TEST_F(Eval, ParameterSlices) {
       {param_line(squares, "-3", 383), ""},  // the last element: the king on h8
   };
   for (const Case &c : cases) EXPECT_EQ(run_update(c.line), c.message) << c.line;
-  EXPECT_EQ(rook_open_file_value[0], saved[open_file].value[0]);  // before the slice
-  EXPECT_EQ(rook_open_file_value[1], 7);
-  EXPECT_EQ(rook_open_file_value[2], 8);
-  EXPECT_EQ(rook_open_file_value[3], 9);
-  EXPECT_EQ(side_tm_value, 10);
-  EXPECT_EQ(piece_square_value[WHITE][KING][63], -3);
-  EXPECT_EQ(piece_square_value[BLACK][KING][63 ^ 56], -3);  // the mirror is rebuilt
+  EXPECT_EQ(eval_params.rook_open_file_value[0], saved[open_file].value[0]);  // before the slice
+  EXPECT_EQ(eval_params.rook_open_file_value[1], 7);
+  EXPECT_EQ(eval_params.rook_open_file_value[2], 8);
+  EXPECT_EQ(eval_params.rook_open_file_value[3], 9);
+  EXPECT_EQ(eval_params.side_tm_value, 10);
+  EXPECT_EQ(eval_params.piece_square_value[WHITE][KING][63], -3);
+  EXPECT_EQ(eval_params.piece_square_value[BLACK][KING][63 ^ 56], -3);  // the mirror is rebuilt
 }
 
 TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
@@ -501,14 +502,14 @@ TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
   EXPECT_EQ(lines, (size_t)EVAL_PARAMETER_COUNT);
   EXPECT_EQ(printed_params(eval_parameter), text);
   // The BLACK half follows the restored WHITE half.
-  EXPECT_EQ(piece_square_value[BLACK][KING][62], 8);
+  EXPECT_EQ(eval_params.piece_square_value[BLACK][KING][62], 8);
 
   // A parameter set holds its own copy.
   EVAL_PARAMETER set[EVAL_PARAMETER_COUNT + 1];
   ASSERT_TRUE(initialize_params(set));
   EXPECT_EQ(set[PARAM_PIECE_SQUARE_VALUE].value[100], 0);
   copy_params(eval_parameter, set);
-  side_tm_value = 3;
+  eval_params.side_tm_value = 3;
   EXPECT_EQ(set[PARAM_SIDE_TM_VALUE].value[0], 10);
   EXPECT_EQ(printed_params(set), text);
   free_params(set);
@@ -519,5 +520,5 @@ TEST_F(Eval, DerivedTables) {
   EXPECT_EQ(trapped_rook_mask[WHITE][1], mask_bb[0] | mask_bb[1] | mask_bb[8]);
   EXPECT_EQ(trapped_rook_mask[WHITE][4], 0u);
   EXPECT_EQ(trapped_rook_mask[BLACK][6], mask_bb[62] | mask_bb[63] | mask_bb[55]);
-  EXPECT_EQ(piece_square_value[BLACK][BISHOP][47], -3);  // h3 of White's table
+  EXPECT_EQ(eval_params.piece_square_value[BLACK][BISHOP][47], -3);  // h3 of White's table
 }

@@ -1,30 +1,31 @@
-// The evaluation parameters as one block of values, as the worker
-// processes take them over at each search start.
+// The evaluation parameters as one record, as the worker processes take
+// them over at each search start.
 #include "test_main_env.h"
 
 namespace {
 
-TEST(EvalImage, ValuesTravelAsOneBlockWithTheirDerivedTables) {
-  static int16_t saved[EVAL_IMAGE_SIZE], image[EVAL_IMAGE_SIZE];
-  // Every parameter fits the block.
-  ASSERT_EQ(eval_params_save(saved), 1);
-  memcpy(image, saved, sizeof image);
+TEST(EvalImage, ValuesTravelAsOneRecordWithTheirDerivedTables) {
+  static EVAL_PARAMS saved, image;
+  saved = image = eval_params;
   // The same values are no change.
-  EXPECT_EQ(eval_params_load(image), 0);
+  EXPECT_EQ(eval_params_load(&image), 0);
 
-  // The first value of the piece-square tables (White's pawn on a1) comes
-  // after the seven piece values; Black's table is derived from White's.
-  const int a1_pawn = 7;
-  image[a1_pawn] = (int16_t)(saved[a1_pawn] + 77);
-  EXPECT_EQ(eval_params_load(image), 1);
-  EXPECT_EQ(piece_square_value[WHITE][PAWN][0], saved[a1_pawn] + 77);
-  EXPECT_EQ(piece_square_value[BLACK][PAWN][56], saved[a1_pawn] + 77);
-  static int16_t again[EVAL_IMAGE_SIZE];
-  ASSERT_EQ(eval_params_save(again), 1);
-  EXPECT_EQ(memcmp(again, image, sizeof again), 0);
+  // Black's piece-square table is derived from White's.
+  image.piece_square_value[WHITE][PAWN][0] =
+      (int16_t)(saved.piece_square_value[WHITE][PAWN][0] + 77);
+  EXPECT_EQ(eval_params_load(&image), 1);
+  EXPECT_EQ(eval_params.piece_square_value[WHITE][PAWN][0],
+            saved.piece_square_value[WHITE][PAWN][0] + 77);
+  EXPECT_EQ(eval_params.piece_square_value[BLACK][PAWN][56],
+            saved.piece_square_value[WHITE][PAWN][0] + 77);
+  // The descriptors reach the record's values: the element is the first of
+  // the piece-square parameter.
+  EXPECT_EQ(eval_parameter[PARAM_PIECE_SQUARE_VALUE].value[0],
+            saved.piece_square_value[WHITE][PAWN][0] + 77);
 
-  EXPECT_EQ(eval_params_load(saved), 1);
-  EXPECT_EQ(piece_square_value[BLACK][PAWN][56], saved[a1_pawn]);
+  EXPECT_EQ(eval_params_load(&saved), 1);
+  EXPECT_EQ(eval_params.piece_square_value[BLACK][PAWN][56],
+            saved.piece_square_value[WHITE][PAWN][0]);
 }
 
 }  // namespace

@@ -102,10 +102,10 @@ TEST_F(EvalTool, SymmetryTestReportsFailuresAndBadRecords) {
 
   // An asymmetric table (White's half changed without rebuilding Black's)
   // shows up with the id, both scores, the position and the flipped board.
-  piece_square_value[WHITE][KNIGHT][1] += 50;
+  eval_params.piece_square_value[WHITE][KNIGHT][1] += 50;
   eval_hash_alloc(eval_caches.eval_hash_size);
   out = captured([&] { test_eval(path.c_str()); });
-  piece_square_value[WHITE][KNIGHT][1] -= 50;
+  eval_params.piece_square_value[WHITE][KNIGHT][1] -= 50;
   eval_hash_alloc(eval_caches.eval_hash_size);
   // The command splitter takes a quoted word without its quotes.
   EXPECT_EQ(out.find("id knight failed, old="), 0u) << out;

@@ -52,10 +52,10 @@ TEST(See, ExchangeExamples) {
 
 TEST(See, UsesCurrentPieceValues) {
   initialize_board("4k3/8/8/3n4/4P3/8/8/4K3 w - -");
-  int16_t saved = piece_value[KNIGHT];
-  piece_value[KNIGHT] = 333;
+  int16_t saved = eval_params.piece_value[KNIGHT];
+  eval_params.piece_value[KNIGHT] = 333;
   EXPECT_EQ(see(sq('d', 5), sq('e', 4)), 333);
-  piece_value[KNIGHT] = saved;
+  eval_params.piece_value[KNIGHT] = saved;
   initialize_board(nullptr);
 }
 

@@ -30,8 +30,10 @@ const char *symmetric[] = {
 std::string side_to_move_wins(bool wins = true, const char *reference = "") {
   std::string text;
   for (const char *board_part : symmetric) {
-    text += std::string(board_part) + (wins ? " w - - 0 20 1-0" : " w - - 0 20 0-1") + reference + "\n";
-    text += std::string(board_part) + (wins ? " b - - 0 20 0-1" : " b - - 0 20 1-0") + reference + "\n";
+    text +=
+        std::string(board_part) + (wins ? " w - - 0 20 1-0" : " w - - 0 20 0-1") + reference + "\n";
+    text +=
+        std::string(board_part) + (wins ? " b - - 0 20 0-1" : " b - - 0 20 1-0") + reference + "\n";
   }
   return text;
 }
@@ -42,7 +44,8 @@ void expect_unchanged_but_side_to_move(const EVAL_PARAMETER *saved, const std::s
     int n = param_element_count(&eval_parameter[p]);
     for (int i = 0; i < n; i++)
       ASSERT_EQ(eval_parameter[p].value[i], saved[p].value[i])
-          << "parameter " << p << "[" << i << "]\n" << out;
+          << "parameter " << p << "[" << i << "]\n"
+          << out;
   }
 }
 
@@ -52,7 +55,7 @@ TEST_F(TuneResults, RaisesTheOneWeightTheResultsFollowAndNothingElse) {
   write_file("stm.txt", side_to_move_wins());
   std::string out = tune("stm.txt", "stm-tuned.txt", "stm.txt");
   EXPECT_NE(out.find("stm.txt: 10 positions (0 not quiet left out)"), std::string::npos) << out;
-  EXPECT_GT(side_tm_value, 100) << out;
+  EXPECT_GT(eval_params.side_tm_value, 100) << out;
   expect_unchanged_but_side_to_move(saved, out);
   // The held-out error, by the quiescence search, fell with the fit.
   double before = 0, after = 0;
@@ -72,13 +75,13 @@ TEST_F(TuneResults, ReferenceScoresPullTheTargetTheirWay) {
   write_file("stm-ref.txt", side_to_move_wins(true, " 0"));
   std::string out = tune("stm-ref.txt", "stm-ref-tuned.txt", nullptr, 0.0);
   EXPECT_NE(out.find("10 positions with a reference score"), std::string::npos) << out;
-  EXPECT_LE(std::abs(side_tm_value), 3) << out;
+  EXPECT_LE(std::abs(eval_params.side_tm_value), 3) << out;
   expect_unchanged_but_side_to_move(saved, out);
   copy_params(saved, eval_parameter);
   initialize_eval();
   out = tune("stm-ref.txt", "stm-ref-tuned.txt", nullptr, 0.5);
-  EXPECT_GT(side_tm_value, 20) << out;
-  EXPECT_LT(side_tm_value, 100) << out;
+  EXPECT_GT(eval_params.side_tm_value, 20) << out;
+  EXPECT_LT(eval_params.side_tm_value, 100) << out;
 }
 
 // A hundred times the positions above, and one more with a knight that
@@ -91,7 +94,7 @@ TEST_F(TuneResults, LeavesAloneWeightsThatFewPositionsTouch) {
   write_file("rare.txt", text);
   std::string out = tune("rare.txt", "rare-tuned.txt", nullptr);
   EXPECT_NE(out.find("(in fewer than 10 positions)"), std::string::npos) << out;
-  EXPECT_GT(side_tm_value, 100) << out;
+  EXPECT_GT(eval_params.side_tm_value, 100) << out;
   expect_unchanged_but_side_to_move(saved, out);
 }
 
@@ -129,7 +132,8 @@ TEST_F(TuneResults, WrittenFileLoadsBackLineByLine) {
   for (int p = 0; p < EVAL_PARAMETER_COUNT; p++) {
     int n = param_element_count(&eval_parameter[p]);
     for (int i = 0; i < n; i++)
-      ASSERT_EQ(eval_parameter[p].value[i], tuned[p].value[i]) << "parameter " << p << "[" << i << "]";
+      ASSERT_EQ(eval_parameter[p].value[i], tuned[p].value[i])
+          << "parameter " << p << "[" << i << "]";
   }
   free_params(tuned);
 }
