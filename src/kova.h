@@ -846,16 +846,29 @@ static_assert(std::is_trivial_v<SMP_BLOCK> && std::is_trivial_v<SPLIT_POINT> &&
 // Each process's block has cache lines of its own.
 static_assert(sizeof(SMP_BLOCK) % 64 == 0, "process blocks share no cache line");
 
-extern int process_count;
-extern SMP_BLOCK *smp_block;
-extern SPLIT_POINT *split_point;
-extern TREE_BLOCK *tree_block;
-extern SMP_DATA *smp_data;
-// This process's own block (a private stand-in until the shared region
-// exists), where the node search counts its nodes.
-extern SMP_BLOCK *smp_self;
+// The parallel search's own state, owned by smp.cpp: how many processes
+// search, where the records of the shared region lie, and how the search
+// shares its nodes.
+struct alignas(64) SMP_STATE {
+  int process_count = 1;
+  SMP_BLOCK *smp_block = nullptr;  // one per process
+  SPLIT_POINT *split_point = nullptr;
+  TREE_BLOCK *tree_block = nullptr;
+  // The region's common part (a private stand-in until the region exists).
+  SMP_DATA *smp_data = nullptr;
+  // This process's own block (a private stand-in until the shared region
+  // exists), where the node search counts its nodes.
+  SMP_BLOCK *smp_self = nullptr;
+  // The smallest remaining depth (quarter plies) at which a node is shared
+  // (smp2.cpp).
+  int split_min_depth = 16;
+  // 1 while the master searches at the root itself (a root move of its own
+  // on the board), 0 while it shares the root moves (smproot.cpp).
+  int master_holds_root_move = 1;
+};
+extern SMP_STATE smp_state;
 // One beat of this process's heartbeat (see SMP_BLOCK).
-static inline void smp_beat() { smp_self->heartbeat = smp_self->heartbeat + 1; }
+static inline void smp_beat() { smp_state.smp_self->heartbeat = smp_state.smp_self->heartbeat + 1; }
 
 // smp.cpp: worker processes, the shared region, messages and requests
 void *shared_alloc(uint64_t bytes);
@@ -897,8 +910,6 @@ void answer_split_request(SEARCH_BLOCK *top);
 // Null for the master once the shared root moves are all done.
 SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top);
 SEARCH_BLOCK *smp_go_idle();
-// The smallest remaining depth (quarter plies) at which a node is shared.
-extern int split_min_depth;
 void offer_split(SEARCH_BLOCK *frame);
 SEARCH_BLOCK *search_child_return(SEARCH_BLOCK *top);
 SEARCH_BLOCK *search_park(SEARCH_BLOCK *top);
@@ -909,9 +920,6 @@ void smp_clear_split_stack();
 // smproot.cpp: the root moves after the first, shared among the processes
 void charge_root_slot();
 void enter_root_slot(int slot);
-// 1 while the master searches at the root itself (a root move of its own
-// on the board), 0 while it shares the root moves.
-extern int master_holds_root_move;
 SEARCH_BLOCK *root_split_take();
 SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top);
 int root_split_wanted();

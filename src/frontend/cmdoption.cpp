@@ -116,10 +116,10 @@ static void set_hash_mb(int mb, const char *) {
 }
 
 #ifndef KOVA_SINGLE
-static int processes_default() { return process_count; }
+static int processes_default() { return smp_state.process_count; }
 
 static void set_processes(int n, const char *) {
-  if (n != process_count) initialize_smp(n);
+  if (n != smp_state.process_count) initialize_smp(n);
 }
 #endif
 
@@ -252,7 +252,7 @@ static uint64_t private_table_bytes() {
 
 static int search_processes() {
 #ifndef KOVA_SINGLE
-  return process_count;
+  return smp_state.process_count;
 #else
   return 1;
 #endif
@@ -296,7 +296,7 @@ void cmd_cores() {
     return;
   }
   if (n > MAX_PROCESSES) n = MAX_PROCESSES;
-  if (n == process_count) return;
+  if (n == smp_state.process_count) return;
   initialize_smp(n);
   // The private tables of the new number of processes must still fit.
   fit_tables_to_memory();

@@ -18,8 +18,6 @@
 #include "smp.h"
 #include "smplock.h"
 
-int process_count = 1;
-
 // The shared region of the current workers, released when they are
 // replaced.
 static void *region_base = nullptr;
@@ -56,16 +54,11 @@ static int tables_changed() {
 // Creates n - 1 workers afresh (quietly, or naming the ones it ends).
 static void create_workers(int n, int report);
 
-SMP_BLOCK *smp_block = nullptr;
-SPLIT_POINT *split_point = nullptr;
-TREE_BLOCK *tree_block = nullptr;
-
 // Stand-ins until the shared region exists, so that the node search can
 // count nodes and read the flags without a test for a missing region.
 static SMP_BLOCK own_block;
 static SMP_DATA own_data;
-SMP_BLOCK *smp_self = &own_block;
-SMP_DATA *smp_data = &own_data;
+SMP_STATE smp_state = {.smp_data = &own_data, .smp_self = &own_block};
 
 // The master's process id, for the workers' check that it still lives.
 static pid_t master_pid = 0;
@@ -114,7 +107,7 @@ HASH_ENTRY *smp_shared_table_replace(HASH_ENTRY *old, uint64_t old_bytes, uint64
 // worker whose master died must not live on.
 // ---------------------------------------------------------------------------
 int smp_process_alive(int process) {
-  SMP_BLOCK *b = &smp_block[process];
+  SMP_BLOCK *b = &smp_state.smp_block[process];
   if (process == 0) return 1;
   if (b->dead || b->pid <= 0) return 0;
   if (board.process_id != 0) return 1;  // only the parent can reap
@@ -125,18 +118,18 @@ int smp_process_alive(int process) {
 }
 
 static void mark_dead(int process) {
-  SMP_BLOCK *b = &smp_block[process];
+  SMP_BLOCK *b = &smp_state.smp_block[process];
   if (b->dead) return;
   b->is_idle = 1;
   b->parked = 1;
-  smp_data->waiting[process] = 0;
+  smp_state.smp_data->waiting[process] = 0;
   smp_fence();
   b->dead = 1;
   // Whoever waits for an answer or for the end of this search gives up.
-  smp_data->stop_flag = 1;
+  smp_state.smp_data->stop_flag = 1;
   int alive = 0;
-  for (int j = 0; j < process_count; j++)
-    if (!smp_block[j].dead) alive++;
+  for (int j = 0; j < smp_state.process_count; j++)
+    if (!smp_state.smp_block[j].dead) alive++;
   print("Search process %i (pid=%i) died; searching on with %i process%s.\n", process, b->pid,
         alive, alive == 1 ? "" : "es");
 }
@@ -153,8 +146,8 @@ static void end_silent_workers() {
   static unsigned heard[MAX_PROCESSES];
   static int heard_at[MAX_PROCESSES];
   int now = get_time();
-  for (int j = 1; j < process_count; j++) {
-    SMP_BLOCK *b = &smp_block[j];
+  for (int j = 1; j < smp_state.process_count; j++) {
+    SMP_BLOCK *b = &smp_state.smp_block[j];
     if (b->pid <= 0 || b->dead) continue;
     unsigned beat = b->heartbeat;
     if (beat != heard[j] || heard_at[j] == 0 || now - heard_at[j] < 0) {
@@ -172,11 +165,11 @@ static void end_silent_workers() {
 }
 
 int smp_check_workers() {
-  if (board.process_id != 0 || !smp_block) return 0;
+  if (board.process_id != 0 || !smp_state.smp_block) return 0;
   end_silent_workers();
   int died = 0;
-  for (int j = 1; j < process_count; j++)
-    if (smp_block[j].pid > 0 && !smp_block[j].dead && !smp_process_alive(j)) {
+  for (int j = 1; j < smp_state.process_count; j++)
+    if (smp_state.smp_block[j].pid > 0 && !smp_state.smp_block[j].dead && !smp_process_alive(j)) {
       mark_dead(j);
       died = 1;
     }
@@ -216,8 +209,8 @@ void smp_lock_take(LOCK *lock) {
     while ((expected = __atomic_load_n(lock, __ATOMIC_RELAXED)) != 0) {
       cpu_pause();
       smp_wait_check(&spins);
-      if ((spins & 0xFFFF) == 0 && expected > 0 && expected - 1 < process_count &&
-          smp_block[expected - 1].dead &&
+      if ((spins & 0xFFFF) == 0 && expected > 0 && expected - 1 < smp_state.process_count &&
+          smp_state.smp_block[expected - 1].dead &&
           __atomic_compare_exchange_n(lock, &expected, me, false, __ATOMIC_ACQUIRE,
                                       __ATOMIC_RELAXED))
         return;
@@ -254,13 +247,13 @@ static int clock_now() {
 }
 
 void smp_start_idle_clock() {
-  if (!smp_self->idle_since) smp_self->idle_since = clock_now();
+  if (!smp_state.smp_self->idle_since) smp_state.smp_self->idle_since = clock_now();
 }
 
 void smp_stop_idle_clock() {
-  if (smp_self->idle_since) {
-    smp_self->idle_total += clock_now() - smp_self->idle_since;
-    smp_self->idle_since = 0;
+  if (smp_state.smp_self->idle_since) {
+    smp_state.smp_self->idle_total += clock_now() - smp_state.smp_self->idle_since;
+    smp_state.smp_self->idle_since = 0;
   }
 }
 
@@ -269,21 +262,21 @@ void smp_stop_idle_clock() {
 // master searching one of its own (the root driver unmakes that).
 void smp_unwind_to_root() {
   GAME_ENTRY *root =
-      root_state.root_entry + (board.process_id == 0 && master_holds_root_move ? 1 : 0);
+      root_state.root_entry + (board.process_id == 0 && smp_state.master_holds_root_move ? 1 : 0);
   while (board.game_entry > root) unmake_move();
 }
 
 void smp_reset_stats() {
-  smp_data->stop_flag = 0;
-  smp_data->split_count = 0;
-  smp_data->stop_count = 0;
-  smp_data->root_result_posted = 0;
+  smp_state.smp_data->stop_flag = 0;
+  smp_state.smp_data->split_count = 0;
+  smp_state.smp_data->stop_count = 0;
+  smp_state.smp_data->root_result_posted = 0;
   root_move_lost = 0;
-  smp_self->is_idle = 0;
-  smp_self->idle_since = 0;
+  smp_state.smp_self->is_idle = 0;
+  smp_state.smp_self->idle_since = 0;
   int now = clock_now();
-  for (int j = 0; j < (smp_block ? process_count : 1); j++) {
-    SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
+  for (int j = 0; j < (smp_state.smp_block ? smp_state.process_count : 1); j++) {
+    SMP_BLOCK *b = smp_state.smp_block ? &smp_state.smp_block[j] : smp_state.smp_self;
     b->node_count = b->qnode_count = 0;
     b->idle_total = 0;
     if (j > 0) b->idle_since = b->dead ? 0 : now;
@@ -294,8 +287,8 @@ void smp_sum_stats(uint64_t *full, uint64_t *quiescence, int *idle) {
   *full = *quiescence = 0;
   *idle = 0;
   int now = clock_now();
-  for (int j = 0; j < (smp_block ? process_count : 1); j++) {
-    SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
+  for (int j = 0; j < (smp_state.smp_block ? smp_state.process_count : 1); j++) {
+    SMP_BLOCK *b = smp_state.smp_block ? &smp_state.smp_block[j] : smp_state.smp_self;
     *full += b->node_count;
     *quiescence += b->qnode_count;
     *idle += b->idle_total;
@@ -308,7 +301,7 @@ void smp_sum_stats(uint64_t *full, uint64_t *quiescence, int *idle) {
 // Messages and requests
 // ---------------------------------------------------------------------------
 void smp_message(int process, int kind, int value) {
-  SMP_BLOCK *b = &smp_block[process];
+  SMP_BLOCK *b = &smp_state.smp_block[process];
   if (b->dead) return;
   smp_lock_take(&b->message_lock);
   int n = b->message_count;
@@ -333,11 +326,11 @@ void smp_message(int process, int kind, int value) {
 // itself is refused, so that two processes asking each other never wait
 // for each other.
 void smp_refuse_split_request() {
-  if (smp_self->request == REQUEST_SPLIT) {
-    smp_self->request_value = -1;
+  if (smp_state.smp_self->request == REQUEST_SPLIT) {
+    smp_state.smp_self->request_value = -1;
     smp_fence();
-    smp_self->request = 0;
-    smp_self->request_done = 1;
+    smp_state.smp_self->request = 0;
+    smp_state.smp_self->request_done = 1;
   }
 }
 
@@ -345,7 +338,7 @@ void smp_refuse_split_request() {
 // early on a stop, on a posted root result (for split requests) and when
 // the target dies.
 static int request(int process, int kind, int value, int may_abort) {
-  SMP_BLOCK *t = &smp_block[process];
+  SMP_BLOCK *t = &smp_state.smp_block[process];
   unsigned spins = 0;
   for (;;) {
     int expected = 0;
@@ -353,7 +346,9 @@ static int request(int process, int kind, int value, int may_abort) {
                                     __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
       break;
     smp_refuse_split_request();
-    if (t->dead || (may_abort && (smp_data->stop_flag || smp_data->root_result_posted))) return -1;
+    if (t->dead ||
+        (may_abort && (smp_state.smp_data->stop_flag || smp_state.smp_data->root_result_posted)))
+      return -1;
     cpu_pause();
     smp_wait_check(&spins);
     if (t->dead) return -1;
@@ -371,7 +366,8 @@ static int request(int process, int kind, int value, int may_abort) {
       t->request = 0;
       break;
     }
-    if (t->dead || (may_abort && (smp_data->stop_flag || smp_data->root_result_posted))) {
+    if (t->dead ||
+        (may_abort && (smp_state.smp_data->stop_flag || smp_state.smp_data->root_result_posted))) {
       t->request = 0;
       break;
     }
@@ -387,19 +383,19 @@ int smp_tell(int process, int kind, int value) { return request(process, kind, v
 
 // Marks this process's pending request answered with value.
 void smp_answer(int value) {
-  smp_self->request_value = value;
+  smp_state.smp_self->request_value = value;
   smp_fence();
-  smp_self->request = 0;
-  smp_self->request_done = 1;
+  smp_state.smp_self->request = 0;
+  smp_state.smp_self->request_done = 1;
 }
 
 void handle_messages(SEARCH_BLOCK **top) {
   int queue[MESSAGE_QUEUE_SIZE][2];
-  smp_lock_take(&smp_self->message_lock);
-  int n = smp_self->message_count;
-  memcpy(queue, smp_self->message, (size_t)n * sizeof queue[0]);
-  smp_self->message_count = 0;
-  spin_unlock(&smp_self->message_lock);
+  smp_lock_take(&smp_state.smp_self->message_lock);
+  int n = smp_state.smp_self->message_count;
+  memcpy(queue, smp_state.smp_self->message, (size_t)n * sizeof queue[0]);
+  smp_state.smp_self->message_count = 0;
+  spin_unlock(&smp_state.smp_self->message_lock);
   for (int i = 0; i < n; i++) {
     int kind = queue[i][0], value = queue[i][1];
     switch (kind) {
@@ -419,10 +415,10 @@ void handle_messages(SEARCH_BLOCK **top) {
       case MESSAGE_PARK:
         if ((*top)->state != SEARCH_PARK) *top = stop(*top);
         (*top)->state = SEARCH_PARK;
-        smp_self->is_idle = 1;
-        smp_data->waiting[board.process_id] = 0;
+        smp_state.smp_self->is_idle = 1;
+        smp_state.smp_data->waiting[board.process_id] = 0;
         smp_fence();
-        smp_self->parked = 1;
+        smp_state.smp_self->parked = 1;
         break;
       default:
         break;
@@ -437,7 +433,7 @@ void handle_messages(SEARCH_BLOCK **top) {
 // Only called while every worker is parked (or dead).
 static void reset_shared_state() {
   for (int i = 0; i < MAX_SPLIT_POINTS; i++) {
-    SPLIT_POINT *sp = &split_point[i];
+    SPLIT_POINT *sp = &smp_state.split_point[i];
     sp->active = 0;
     sp->closed = 0;
     sp->member_count = 0;
@@ -447,9 +443,10 @@ static void reset_shared_state() {
     }
     sp->lock = 0;
   }
-  for (int i = 0; i < process_count * process_count; i++) tree_block[i].valid = 0;
-  for (int j = 0; j < process_count; j++) {
-    SMP_BLOCK *b = &smp_block[j];
+  for (int i = 0; i < smp_state.process_count * smp_state.process_count; i++)
+    smp_state.tree_block[i].valid = 0;
+  for (int j = 0; j < smp_state.process_count; j++) {
+    SMP_BLOCK *b = &smp_state.smp_block[j];
     smp_lock_take(&b->message_lock);
     b->message_count = 0;
     spin_unlock(&b->message_lock);
@@ -462,10 +459,10 @@ static void reset_shared_state() {
     }
     spin_unlock(&b->request_lock);
   }
-  for (int j = 0; j < MAX_PROCESSES; j++) smp_data->waiting[j] = 0;
-  smp_data->active_splits = 0;
-  smp_data->root_result_posted = 0;
-  smp_data->smp_lock = 0;
+  for (int j = 0; j < MAX_PROCESSES; j++) smp_state.smp_data->waiting[j] = 0;
+  smp_state.smp_data->active_splits = 0;
+  smp_state.smp_data->root_result_posted = 0;
+  smp_state.smp_data->smp_lock = 0;
   reset_root_split();
   smp_clear_split_stack();
 }
@@ -473,32 +470,32 @@ static void reset_shared_state() {
 // The settings and the evaluation parameters of this search, for the
 // workers to take over as they start on its root.
 static void publish_search_setup() {
-  smp_data->settings = search_settings;
-  smp_data->eval_params = eval_params;
+  smp_state.smp_data->settings = search_settings;
+  smp_state.smp_data->eval_params = eval_params;
 }
 
 void smp_adopt_search_setup() {
-  search_settings = smp_data->settings;
+  search_settings = smp_state.smp_data->settings;
   // Scores cached under other parameters are wrong under these.
-  if (eval_params_load(&smp_data->eval_params)) eval_caches_clear();
+  if (eval_params_load(&smp_state.smp_data->eval_params)) eval_caches_clear();
 }
 
 void start_child_processors() {
-  if (!smp_block) return;
+  if (!smp_state.smp_block) return;
   // Workers share the main table and copy the others when they are
   // created: after a resize they are created afresh with the new tables.
-  if (process_count > 1 && tables_changed()) create_workers(process_count, 0);
+  if (smp_state.process_count > 1 && tables_changed()) create_workers(smp_state.process_count, 0);
   publish_search_setup();
-  smp_copy_root(&smp_data->root_image, &board);
-  for (int i = 0; i < MAX_SPLIT_POINTS; i++) smp_copy_root(&split_point[i].image, &board);
-  if (process_count < 2) return;
+  smp_copy_root(&smp_state.smp_data->root_image, &board);
+  for (int i = 0; i < MAX_SPLIT_POINTS; i++) smp_copy_root(&smp_state.split_point[i].image, &board);
+  if (smp_state.process_count < 2) return;
   // The workers must have left the last search completely before any of
   // them may look for work in this one; until then the stop flag of the
   // last search holds (nobody joins, nobody waits for an answer).
-  smp_data->stop_flag = 1;
+  smp_state.smp_data->stop_flag = 1;
   unsigned spins = 0;
-  for (int j = 1; j < process_count; j++)
-    while (!smp_block[j].parked && !smp_block[j].dead) {
+  for (int j = 1; j < smp_state.process_count; j++)
+    while (!smp_state.smp_block[j].parked && !smp_state.smp_block[j].dead) {
       // A worker still finishing the last search may be asking the master
       // to split; outside the search the answer is no.
       smp_refuse_split_request();
@@ -507,18 +504,18 @@ void start_child_processors() {
       if ((spins & 0xFFFFF) == 0) smp_message(j, MESSAGE_PARK, 0);
     }
   reset_shared_state();
-  smp_data->stop_flag = 0;
+  smp_state.smp_data->stop_flag = 0;
   root_move_lost = 0;
   smp_fence();
-  for (int j = 1; j < process_count; j++)
-    if (!smp_block[j].dead) request(j, REQUEST_ROOT, root_state.search_age, 0);
+  for (int j = 1; j < smp_state.process_count; j++)
+    if (!smp_state.smp_block[j].dead) request(j, REQUEST_ROOT, root_state.search_age, 0);
 }
 
 void stop_child_processors() {
-  if (!smp_block || process_count < 2) return;
+  if (!smp_state.smp_block || smp_state.process_count < 2) return;
   // The search is over: nobody waits for an answer any more.
-  smp_data->stop_flag = 1;
-  for (int j = 1; j < process_count; j++) smp_message(j, MESSAGE_PARK, 0);
+  smp_state.smp_data->stop_flag = 1;
+  for (int j = 1; j < smp_state.process_count; j++) smp_message(j, MESSAGE_PARK, 0);
 }
 
 // After a worker died in the middle of a root move, the survivors are
@@ -552,10 +549,10 @@ int smp_restart_after_loss() {
 // request 1, and on request 2 enter the node search parked.
 static void worker_start_loop(int number) {
   board.process_id = number;
-  smp_self = &smp_block[number];
+  smp_state.smp_self = &smp_state.smp_block[number];
   unsigned spins = 0;
   for (;;) {
-    int kind = smp_self->request;
+    int kind = smp_state.smp_self->request;
     if (kind == REQUEST_SETUP) {
       initialize_board(nullptr);
       smp_answer(0);
@@ -566,8 +563,8 @@ static void worker_start_loop(int number) {
       stack[0].state = SEARCH_CHILD_RETURN;
       stack[1].state = SEARCH_PARK;
       root_state.root_entry = board.game_entry;
-      smp_self->is_idle = 1;
-      smp_self->parked = 1;
+      smp_state.smp_self->is_idle = 1;
+      smp_state.smp_self->parked = 1;
       smp_answer(0);
       search(&stack[1]);
       print("CPU %i returned!!\n", number);
@@ -587,8 +584,8 @@ static void worker_start_loop(int number) {
 static void kill_workers(int report) {
   // A worker killed while it printed would hold the lock for ever.
   print_lock = nullptr;
-  for (int j = 1; j < process_count; j++) {
-    SMP_BLOCK *b = &smp_block[j];
+  for (int j = 1; j < smp_state.process_count; j++) {
+    SMP_BLOCK *b = &smp_state.smp_block[j];
     // A dead worker has been reaped: its number may belong to another
     // process by now.
     if (b->pid <= 0 || b->dead) continue;
@@ -601,9 +598,9 @@ static void kill_workers(int report) {
 }
 
 void smp_cleanup() {
-  if (board.process_id != 0 || !smp_block) return;
+  if (board.process_id != 0 || !smp_state.smp_block) return;
   kill_workers(1);
-  process_count = 1;
+  smp_state.process_count = 1;
 }
 
 void smp_cleanup_sig(int) {
@@ -622,10 +619,10 @@ void initialize_smp(int n) { create_workers(n, 1); }
 
 static void create_workers(int n, int report) {
   static int registered = 0;
-  if (smp_block && board.process_id == 0) {
+  if (smp_state.smp_block && board.process_id == 0) {
     kill_workers(report);
     munmap(region_base, region_bytes);
-    smp_block = nullptr;
+    smp_state.smp_block = nullptr;
   } else if (!registered) {
     if (atexit(smp_cleanup)) {
       perror("atexit failed");
@@ -636,7 +633,7 @@ static void create_workers(int n, int report) {
   signal(SIGTERM, smp_cleanup_sig);
   if (n < 1) n = 1;
   if (n > MAX_PROCESSES) n = MAX_PROCESSES;
-  process_count = n;
+  smp_state.process_count = n;
 
   size_t blocks = round_up((size_t)n * sizeof(SMP_BLOCK));
   size_t splits = round_up(MAX_SPLIT_POINTS * sizeof(SPLIT_POINT));
@@ -646,25 +643,25 @@ static void create_workers(int n, int report) {
   char *region = (char *)shared_alloc(region_bytes);
   region_base = region;
   workers_tables = current_tables();
-  smp_block = (SMP_BLOCK *)region;
-  split_point = (SPLIT_POINT *)(region + blocks);
-  tree_block = (TREE_BLOCK *)(region + blocks + splits);
-  smp_data = (SMP_DATA *)(region + blocks + splits + trees);
+  smp_state.smp_block = (SMP_BLOCK *)region;
+  smp_state.split_point = (SPLIT_POINT *)(region + blocks);
+  smp_state.tree_block = (TREE_BLOCK *)(region + blocks + splits);
+  smp_state.smp_data = (SMP_DATA *)(region + blocks + splits + trees);
 
   // A fresh mapping is all zeros: empty queues, no requests, free locks,
   // inactive split points, invalid snapshots.
-  for (int j = 0; j < n; j++) smp_block[j].process_number = j;
+  for (int j = 0; j < n; j++) smp_state.smp_block[j].process_number = j;
   board.process_id = 0;
-  smp_self = &smp_block[0];
+  smp_state.smp_self = &smp_state.smp_block[0];
   smp_clear_split_stack();
-  print_lock = &smp_data->print_lock;
+  print_lock = &smp_state.smp_data->print_lock;
   master_pid = getpid();
 
   for (int j = 1; j < n; j++) {
     pid_t pid = fork();
     if (pid < 0) {
       perror("fork");
-      process_count = j;
+      smp_state.process_count = j;
       break;
     }
     if (pid == 0) {
@@ -674,7 +671,7 @@ static void create_workers(int n, int report) {
       smp_check_master();
       worker_start_loop(j);
     }
-    smp_block[j].pid = (int)pid;
+    smp_state.smp_block[j].pid = (int)pid;
     request(j, REQUEST_SETUP, 0, 0);
     request(j, REQUEST_START, 0, 0);
   }
@@ -711,13 +708,15 @@ static float percent(uint64_t part, uint64_t whole) {
 }
 
 void smp_print_statistics(int t) {
-  print("smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_data->split_count, smp_data->stop_count,
-        percent((uint64_t)smp_data->stop_count, (uint64_t)smp_data->split_count));
-  for (int j = 0; j < process_count; j++) {
-    const SMP_BLOCK *b = smp_block ? &smp_block[j] : smp_self;
+  print(
+      "smp:    splits=%i stops=%i/%.1f%% nodes: (", smp_state.smp_data->split_count,
+      smp_state.smp_data->stop_count,
+      percent((uint64_t)smp_state.smp_data->stop_count, (uint64_t)smp_state.smp_data->split_count));
+  for (int j = 0; j < smp_state.process_count; j++) {
+    const SMP_BLOCK *b = smp_state.smp_block ? &smp_state.smp_block[j] : smp_state.smp_self;
     print(j ? ", %L" : "%L", b->node_count + b->qnode_count);
   }
   int idle = search_stats.idle_time;
   print(") idle=%T (%.2f%%)\n", idle,
-        percent((uint64_t)(idle > 0 ? idle : 0), (uint64_t)t * (uint64_t)process_count));
+        percent((uint64_t)(idle > 0 ? idle : 0), (uint64_t)t * (uint64_t)smp_state.process_count));
 }

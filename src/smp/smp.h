@@ -48,8 +48,8 @@ static inline HASH_ENTRY *smp_shared_table_replace(HASH_ENTRY *, uint64_t, uint6
 #else
 
 // Node counters of this process, in its block of the shared region.
-static inline void smp_count_node() { smp_self->node_count++; }
-static inline void smp_count_qnode() { smp_self->qnode_count++; }
+static inline void smp_count_node() { smp_state.smp_self->node_count++; }
+static inline void smp_count_qnode() { smp_state.smp_self->qnode_count++; }
 
 // The node search's parallel states: idle, a worker's copy of the root
 // child returned, parked between searches, a shared root move returned.
@@ -59,13 +59,13 @@ SEARCH_BLOCK *smp_parallel_state(SEARCH_BLOCK *sb);
 // After every push and pop of a frame: pending messages, split requests and
 // a posted root result, before the master's poll.
 static inline int smp_between_frames(SEARCH_BLOCK **sb, VALUE *result) {
-  if (smp_self->message_count) handle_messages(sb);
-  if (smp_self->request == REQUEST_SPLIT) answer_split_request(*sb);
+  if (smp_state.smp_self->message_count) handle_messages(sb);
+  if (smp_state.smp_self->request == REQUEST_SPLIT) answer_split_request(*sb);
   if (board.process_id) {
     smp_beat();
     return SMP_WORKER_GOES_ON;
   }
-  if (smp_data->root_result_posted) {
+  if (smp_state.smp_data->root_result_posted) {
     *result = smp_take_root_result();
     return SMP_ROOT_RESULT;
   }
@@ -77,8 +77,8 @@ static inline int smp_between_frames(SEARCH_BLOCK **sb, VALUE *result) {
 // root move's search ends (1), and the root driver searches it again with
 // the processes that remain.
 static inline int smp_master_poll(SEARCH_BLOCK **sb) {
-  if (!master_holds_root_move) root_split_report();
-  if (process_count > 1 && smp_check_workers()) {
+  if (!smp_state.master_holds_root_move) root_split_report();
+  if (smp_state.process_count > 1 && smp_check_workers()) {
     *sb = smp_master_stop(*sb);
     return 1;
   }
@@ -87,14 +87,15 @@ static inline int smp_master_poll(SEARCH_BLOCK **sb) {
 
 // The master's search was stopped: so are the others.
 static inline SEARCH_BLOCK *smp_stop_all(SEARCH_BLOCK *sb) {
-  return process_count > 1 ? smp_master_stop(sb) : sb;
+  return smp_state.process_count > 1 ? smp_master_stop(sb) : sb;
 }
 
 // The next move of a node. Once its first move is searched, a deep enough
 // node may be shared with a process waiting for work; a split-point frame
 // selects from the shared list, under its lock.
 static inline MOVE smp_select_move(SEARCH_BLOCK *sb) {
-  if (sb->moves && sb->depth >= split_min_depth && process_count > 1) offer_split(sb);
+  if (sb->moves && sb->depth >= smp_state.split_min_depth && smp_state.process_count > 1)
+    offer_split(sb);
   if (sb->ply != *board.split_ply_top) return select_move(sb);
   move_list_get(sb);
   MOVE m = select_move(sb);

@@ -36,20 +36,20 @@ static SPLIT_POINT *find_serial(int serial) {
   return nullptr;
 }
 
-static int record_index(const SPLIT_POINT *sp) { return (int)(sp - split_point); }
+static int record_index(const SPLIT_POINT *sp) { return (int)(sp - smp_state.split_point); }
 
 // Releases a record nobody works in any more.
 static void free_record(SPLIT_POINT *sp) {
-  smp_lock_take(&smp_data->smp_lock);
+  smp_lock_take(&smp_state.smp_data->smp_lock);
   if (sp->active) {
     sp->active = 0;
-    smp_data->active_splits = smp_data->active_splits - 1;
+    smp_state.smp_data->active_splits = smp_state.smp_data->active_splits - 1;
   }
-  spin_unlock(&smp_data->smp_lock);
+  spin_unlock(&smp_state.smp_data->smp_lock);
 }
 
 static int other_member(const SPLIT_POINT *sp) {
-  for (int i = 0; i < process_count; i++)
+  for (int i = 0; i < smp_state.process_count; i++)
     if (i != board.process_id && sp->member[i]) return i;
   return -1;
 }
@@ -87,9 +87,10 @@ SEARCH_BLOCK *smp_go_idle() {
 // Asking for work
 // ---------------------------------------------------------------------------
 void copy_search_state(SEARCH_BLOCK *top, int requester) {
-  if (smp_self->is_idle || idle_state(top->state) || requester < 0 || requester >= process_count)
+  if (smp_state.smp_self->is_idle || idle_state(top->state) || requester < 0 ||
+      requester >= smp_state.process_count)
     return;
-  TREE_BLOCK *t = &tree_block[requester * process_count + board.process_id];
+  TREE_BLOCK *t = &smp_state.tree_block[requester * smp_state.process_count + board.process_id];
   if (t->valid) return;
   int n = stack_index(top) + 1;
   memcpy((void *)t->frames, (const void *)board.search_stack, (size_t)n * sizeof(SEARCH_BLOCK));
@@ -102,9 +103,9 @@ int find_split_point() {
   const int me = board.process_id;
   float best = 7.0f;
   int owner = -1, value = 0;
-  for (int b = 0; b < process_count; b++) {
+  for (int b = 0; b < smp_state.process_count; b++) {
     if (b == me) continue;
-    TREE_BLOCK *t = &tree_block[me * process_count + b];
+    TREE_BLOCK *t = &smp_state.tree_block[me * smp_state.process_count + b];
     if (!t->valid) continue;
     smp_fence();
     for (const SEARCH_BLOCK *f = t->frames; f < t->frames_end; f++) {
@@ -138,7 +139,7 @@ int find_split_point() {
     }
     t->valid = 0;
   }
-  if (owner < 0 || smp_block[owner].dead) return -1;
+  if (owner < 0 || smp_state.smp_block[owner].dead) return -1;
   return smp_tell(owner, REQUEST_SPLIT, value);
 }
 
@@ -172,16 +173,16 @@ int split(SEARCH_BLOCK *top, int ply, int id) {
   const int inner = *board.split_ply_top;
   if (inner > ply) return -1;
   if (inner == ply) return record_index(*board.split_top);
-  if (top->ply < ply || smp_data->stop_flag) return -1;
+  if (top->ply < ply || smp_state.smp_data->stop_flag) return -1;
 
-  smp_lock_take(&smp_data->smp_lock);
-  if (smp_data->active_splits >= MAX_SPLIT_POINTS || split_depth() >= MAX_PLY - 1) {
-    spin_unlock(&smp_data->smp_lock);
+  smp_lock_take(&smp_state.smp_data->smp_lock);
+  if (smp_state.smp_data->active_splits >= MAX_SPLIT_POINTS || split_depth() >= MAX_PLY - 1) {
+    spin_unlock(&smp_state.smp_data->smp_lock);
     return -1;
   }
   SPLIT_POINT *sp = nullptr;
   for (int i = 0; i < MAX_SPLIT_POINTS && !sp; i++)
-    if (!split_point[i].active) sp = &split_point[i];
+    if (!smp_state.split_point[i].active) sp = &smp_state.split_point[i];
   // The node: the frame at that ply with that id. Every frame from the top
   // down to it that has its move on the board stands between the node's
   // position and the current one.
@@ -200,13 +201,13 @@ int split(SEARCH_BLOCK *top, int ply, int id) {
   // split (only such nodes are ever asked for).
   if (!sp || !f || f == board.search_stack || f->moves == 0 || f->state < SEARCH_JOIN ||
       f->state > SEARCH_4 || f->last - f->next >= 256) {
-    spin_unlock(&smp_data->smp_lock);
+    spin_unlock(&smp_state.smp_data->smp_lock);
     return -1;
   }
 
   smp_lock_take(&sp->lock);
-  sp->serial = smp_data->split_serial;
-  smp_data->split_serial = smp_data->split_serial + 1;
+  sp->serial = smp_state.smp_data->split_serial;
+  smp_state.smp_data->split_serial = smp_state.smp_data->split_serial + 1;
   push_split(ply, sp);
   smp_copy_to(sp, position, f);
   // The node's key, so that a joining process can check its replay.
@@ -232,14 +233,14 @@ int split(SEARCH_BLOCK *top, int ply, int id) {
   smp_fence();
   sp->active = 1;
   spin_unlock(&sp->lock);
-  smp_data->active_splits = smp_data->active_splits + 1;
-  smp_data->split_count = smp_data->split_count + 1;
-  spin_unlock(&smp_data->smp_lock);
+  smp_state.smp_data->active_splits = smp_state.smp_data->active_splits + 1;
+  smp_state.smp_data->split_count = smp_state.smp_data->split_count + 1;
+  spin_unlock(&smp_state.smp_data->smp_lock);
   return record_index(sp);
 }
 
 void answer_split_request(SEARCH_BLOCK *top) {
-  uint32_t value = (uint32_t)smp_self->request_value;
+  uint32_t value = (uint32_t)smp_state.smp_self->request_value;
   int result = -1;
   if (!idle_state(top->state)) result = split(top, (int)(value & 127), (int)(value >> 7));
   smp_answer(result);
@@ -252,7 +253,8 @@ void answer_split_request(SEARCH_BLOCK *top) {
 // the root move on top of it.
 static void restore_idle_position() {
   while (board.game_entry > root_state.root_entry) unmake_move();
-  if (board.process_id == 0 && master_holds_root_move) make_move(root_state.root_entry->move);
+  if (board.process_id == 0 && smp_state.master_holds_root_move)
+    make_move(root_state.root_entry->move);
 }
 
 static void take_bound(SPLIT_POINT *sp, SEARCH_BLOCK *f);
@@ -326,7 +328,7 @@ static bool looks_joinable(const SPLIT_POINT *sp, int me) {
 
 SEARCH_BLOCK *attach(int index) {
   if (index < 0 || index >= MAX_SPLIT_POINTS) return nullptr;
-  SPLIT_POINT *sp = &split_point[index];
+  SPLIT_POINT *sp = &smp_state.split_point[index];
   const int me = board.process_id;
   if (!looks_joinable(sp, me)) return nullptr;
   smp_lock_take(&sp->lock);
@@ -369,8 +371,8 @@ SEARCH_BLOCK *attach(int index) {
     o->update_pending[me] = 0;
     spin_unlock(&o->lock);
   }
-  smp_self->is_idle = 0;
-  smp_data->waiting[me] = 0;
+  smp_state.smp_self->is_idle = 0;
+  smp_state.smp_data->waiting[me] = 0;
   smp_stop_idle_clock();
   enter_root_slot(sp->root_slot);
   return own_frame(sp);
@@ -532,7 +534,7 @@ SEARCH_BLOCK *merge(SEARCH_BLOCK *frame) {
     if (frame->best_score > s->best_score) s->best_score = frame->best_score;
     s->best_move_number = frame->best_move_number;
     copy_pv(sp->split_pv, board.pv[frame->ply]);
-    for (int i = 0; i < process_count; i++)
+    for (int i = 0; i < smp_state.process_count; i++)
       if (i != board.process_id && sp->member[i]) {
         sp->update_pending[i] = 1;
         smp_message(i, MESSAGE_UPDATE, sp->serial);
@@ -543,9 +545,9 @@ SEARCH_BLOCK *merge(SEARCH_BLOCK *frame) {
     return frame;
   }
   sp->closed = SPLIT_DONE;
-  smp_lock_take(&smp_data->smp_lock);
-  smp_data->stop_count = smp_data->stop_count + 1;
-  spin_unlock(&smp_data->smp_lock);
+  smp_lock_take(&smp_state.smp_data->smp_lock);
+  smp_state.smp_data->stop_count = smp_state.smp_data->stop_count + 1;
+  spin_unlock(&smp_state.smp_data->smp_lock);
   spin_unlock(&sp->lock);
   return leave(frame);
 }
@@ -621,15 +623,13 @@ SEARCH_BLOCK *stop(SEARCH_BLOCK *top) {
 // waiting process joins at once. The caller offers only nodes deep enough
 // to be worth the copy and whose first move has been searched (a node's
 // first move decides most often whether the others are needed at all).
-int split_min_depth = 16;
-
 void offer_split(SEARCH_BLOCK *frame) {
-  if (frame->ply == *board.split_ply_top || smp_data->stop_flag) return;
+  if (frame->ply == *board.split_ply_top || smp_state.smp_data->stop_flag) return;
   if (frame->phase == PHASE_PICK && frame->next >= frame->last) return;
   const int me = board.process_id;
   bool wanted = false;
-  for (int j = 0; j < process_count; j++)
-    if (j != me && smp_data->waiting[j]) wanted = true;
+  for (int j = 0; j < smp_state.process_count; j++)
+    if (j != me && smp_state.smp_data->waiting[j]) wanted = true;
   if (wanted) split(frame, frame->ply, (int)frame->id);
 }
 
@@ -641,21 +641,21 @@ static unsigned asked_passes = 0;
 enum { ASK_AGAIN_PASSES = 200 };
 
 static void discard_snapshots() {
-  for (int b = 0; b < process_count; b++)
-    tree_block[board.process_id * process_count + b].valid = 0;
+  for (int b = 0; b < smp_state.process_count; b++)
+    smp_state.tree_block[board.process_id * smp_state.process_count + b].valid = 0;
 }
 
 SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   if ((++wait_passes & 0xFFFF) == 0 && board.process_id != 0) smp_check_master();
   const int me = board.process_id;
   // After a stop nothing is joined or asked for until the next search.
-  if (smp_data->stop_flag) {
-    smp_data->waiting[me] = 0;
+  if (smp_state.smp_data->stop_flag) {
+    smp_state.smp_data->waiting[me] = 0;
     return top;
   }
   // Busy processes share their next node with a waiting one. The flag is
   // written only when it changes: busy processes read its line.
-  if (!smp_data->waiting[me]) smp_data->waiting[me] = 1;
+  if (!smp_state.smp_data->waiting[me]) smp_state.smp_data->waiting[me] = 1;
   // A shared root move is work of its own, with nothing to join.
   SEARCH_BLOCK *f = root_split_take();
   if (f) {
@@ -663,13 +663,13 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
     return f;
   }
   // The master's wait for the shared root moves ends with the last one.
-  const ROOT_SPLIT *rs = &smp_data->root_split;
-  if (me == 0 && !master_holds_root_move && rs->done >= rs->count) return nullptr;
-  const int was_idle = smp_self->is_idle;
-  smp_self->is_idle = 1;
-  if (smp_data->active_splits > 0) {
+  const ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
+  if (me == 0 && !smp_state.master_holds_root_move && rs->done >= rs->count) return nullptr;
+  const int was_idle = smp_state.smp_self->is_idle;
+  smp_state.smp_self->is_idle = 1;
+  if (smp_state.smp_data->active_splits > 0) {
     for (int i = 0; i < MAX_SPLIT_POINTS; i++) {
-      SPLIT_POINT *sp = &split_point[i];
+      SPLIT_POINT *sp = &smp_state.split_point[i];
       if (closed_to(sp, me)) continue;
       f = attach(i);
       if (f) {
@@ -681,8 +681,8 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   }
   if (!was_idle) {
     asked_passes = 0;
-    for (int b = 0; b < process_count; b++)
-      if (b != me && !smp_block[b].is_idle && !smp_block[b].dead)
+    for (int b = 0; b < smp_state.process_count; b++)
+      if (b != me && !smp_state.smp_block[b].is_idle && !smp_state.smp_block[b].dead)
         smp_message(b, MESSAGE_COPY_STATE, me);
     return top;
   }
@@ -696,40 +696,40 @@ SEARCH_BLOCK *search_wait(SEARCH_BLOCK *top) {
   }
   // Ask again after a short while: the copies asked for arrive within a
   // frame transition of the busy processes.
-  if (++asked_passes > ASK_AGAIN_PASSES) smp_self->is_idle = 0;
+  if (++asked_passes > ASK_AGAIN_PASSES) smp_state.smp_self->is_idle = 0;
   return top;
 }
 
 SEARCH_BLOCK *search_child_return(SEARCH_BLOCK *top) {
   (void)top;
   SEARCH_BLOCK *stack = board.search_stack;
-  if (!smp_data->stop_flag) {
-    smp_lock_take(&smp_data->smp_lock);
-    smp_data->root_result_value = stack[1].return_value;
-    copy_pv(smp_data->root_result_pv, board.pv[1]);
+  if (!smp_state.smp_data->stop_flag) {
+    smp_lock_take(&smp_state.smp_data->smp_lock);
+    smp_state.smp_data->root_result_value = stack[1].return_value;
+    copy_pv(smp_state.smp_data->root_result_pv, board.pv[1]);
     smp_fence();
-    smp_data->root_result_posted = 1;
-    spin_unlock(&smp_data->smp_lock);
+    smp_state.smp_data->root_result_posted = 1;
+    spin_unlock(&smp_state.smp_data->smp_lock);
   }
   abandon_from(0);
-  smp_self->is_idle = 1;
+  smp_state.smp_self->is_idle = 1;
   return smp_go_idle();
 }
 
 SEARCH_BLOCK *search_park(SEARCH_BLOCK *top) {
   static unsigned passes = 0;
-  if (smp_self->request == REQUEST_ROOT) {
+  if (smp_state.smp_self->request == REQUEST_ROOT) {
     smp_fence();
-    smp_copy_root(&board, &smp_data->root_image);
+    smp_copy_root(&board, &smp_state.smp_data->root_image);
     root_state.root_entry = board.game_entry;
-    root_state.search_age = smp_self->request_value & 255;
+    root_state.search_age = smp_state.smp_self->request_value & 255;
     smp_adopt_search_setup();
     smp_clear_split_stack();
     discard_snapshots();
     top->state = SEARCH_WAIT;
     // The first pass of the wait asks the busy processes for work.
-    smp_self->is_idle = 0;
-    smp_self->parked = 0;
+    smp_state.smp_self->is_idle = 0;
+    smp_state.smp_self->parked = 0;
     passes = 0;
     smp_answer(0);
     return top;
@@ -745,23 +745,23 @@ SEARCH_BLOCK *search_park(SEARCH_BLOCK *top) {
 }
 
 SEARCH_BLOCK *smp_master_stop(SEARCH_BLOCK *top) {
-  for (int j = 1; j < process_count; j++) smp_message(j, MESSAGE_STOP, 0);
-  smp_data->stop_flag = 1;
+  for (int j = 1; j < smp_state.process_count; j++) smp_message(j, MESSAGE_STOP, 0);
+  smp_state.smp_data->stop_flag = 1;
   abandon_from(0);
   top->state = SEARCH_STOP;
   return top;
 }
 
 VALUE smp_take_root_result() {
-  smp_data->waiting[0] = 0;
+  smp_state.smp_data->waiting[0] = 0;
   abandon_from(0);
   smp_unwind_to_root();
   smp_stop_idle_clock();
-  smp_self->is_idle = 0;
-  smp_lock_take(&smp_data->smp_lock);
-  VALUE v = smp_data->root_result_value;
-  copy_pv(board.pv[1], smp_data->root_result_pv);
-  smp_data->root_result_posted = 0;
-  spin_unlock(&smp_data->smp_lock);
+  smp_state.smp_self->is_idle = 0;
+  smp_lock_take(&smp_state.smp_data->smp_lock);
+  VALUE v = smp_state.smp_data->root_result_value;
+  copy_pv(board.pv[1], smp_state.smp_data->root_result_pv);
+  smp_state.smp_data->root_result_posted = 0;
+  spin_unlock(&smp_state.smp_data->smp_lock);
   return v;
 }

@@ -11,17 +11,18 @@
 #include "kova.h"
 #include "smplock.h"
 
-int master_holds_root_move = 1;
 // The master's count of the best-move changes it has reported.
 static int changes_seen = 0;
 
-static inline uint64_t own_nodes() { return smp_self->node_count + smp_self->qnode_count; }
+static inline uint64_t own_nodes() {
+  return smp_state.smp_self->node_count + smp_state.smp_self->qnode_count;
+}
 
 void charge_root_slot() {
   if (board.root_slot < 0) return;
   uint64_t now = own_nodes();
-  __atomic_add_fetch(&smp_data->root_split.slot[board.root_slot].nodes, now - board.root_slot_mark,
-                     __ATOMIC_RELAXED);
+  __atomic_add_fetch(&smp_state.smp_data->root_split.slot[board.root_slot].nodes,
+                     now - board.root_slot_mark, __ATOMIC_RELAXED);
   board.root_slot_mark = now;
 }
 
@@ -42,7 +43,7 @@ void enter_root_slot(int slot) {
 }
 
 void reset_root_split() {
-  ROOT_SPLIT *rs = &smp_data->root_split;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
   rs->open = 0;
   rs->count = 0;
   rs->next = 0;
@@ -54,19 +55,19 @@ void reset_root_split() {
 // slot's window; the child is the new top frame.
 static SEARCH_BLOCK *search_slot(const ROOT_SLOT *s) {
   SEARCH_BLOCK *root = board.search_stack;
-  search_call(root, 0, smp_data->root_split.depth - 4, 1, (VALUE)-s->beta, (VALUE)-s->alpha,
-              board.move_stack, NODE_PV, SEARCH_ROOT_RETURN);
+  search_call(root, 0, smp_state.smp_data->root_split.depth - 4, 1, (VALUE)-s->beta,
+              (VALUE)-s->alpha, board.move_stack, NODE_PV, SEARCH_ROOT_RETURN);
   return root + 1;
 }
 
 // A process standing at the root takes the next shared root move, if any,
 // and starts its zero-window search at the best score so far.
 SEARCH_BLOCK *root_split_take() {
-  ROOT_SPLIT *rs = &smp_data->root_split;
-  if (!rs->open || rs->next >= rs->count || smp_data->stop_flag) return nullptr;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
+  if (!rs->open || rs->next >= rs->count || smp_state.smp_data->stop_flag) return nullptr;
   smp_lock_take(&rs->lock);
   int k = -1;
-  if (rs->open && rs->next < rs->count && !smp_data->stop_flag) {
+  if (rs->open && rs->next < rs->count && !smp_state.smp_data->stop_flag) {
     k = rs->next;
     rs->next = k + 1;
     ROOT_SLOT *s = &rs->slot[k];
@@ -86,8 +87,8 @@ SEARCH_BLOCK *root_split_take() {
     spin_unlock(&rs->lock);
     return nullptr;
   }
-  smp_self->is_idle = 0;
-  smp_data->waiting[board.process_id] = 0;
+  smp_state.smp_self->is_idle = 0;
+  smp_state.smp_data->waiting[board.process_id] = 0;
   smp_stop_idle_clock();
   enter_root_slot(k);
   return search_slot(s);
@@ -101,9 +102,9 @@ SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top) {
   (void)top;
   SEARCH_BLOCK *stack = board.search_stack;
   const VALUE v = (VALUE)-stack[1].return_value;
-  ROOT_SPLIT *rs = &smp_data->root_split;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
   const int k = board.root_slot;
-  if (k < 0 || smp_data->stop_flag) return smp_go_idle();
+  if (k < 0 || smp_state.smp_data->stop_flag) return smp_go_idle();
   ROOT_SLOT *s = &rs->slot[k];
   smp_lock_take(&rs->lock);
   if (s->beta != MATE && v > s->alpha) {
@@ -133,18 +134,19 @@ SEARCH_BLOCK *search_root_return(SEARCH_BLOCK *top) {
 }
 
 int root_split_wanted() {
-  if (process_count < 2 || !smp_block || root_state.root_move_count - root_state.next_root_move < 2)
+  if (smp_state.process_count < 2 || !smp_state.smp_block ||
+      root_state.root_move_count - root_state.next_root_move < 2)
     return 0;
-  if (root_state.current_depth - 4 < split_min_depth) return 0;
-  for (int j = 1; j < process_count; j++)
-    if (!smp_block[j].dead) return 1;
+  if (root_state.current_depth - 4 < smp_state.split_min_depth) return 0;
+  for (int j = 1; j < smp_state.process_count; j++)
+    if (!smp_state.smp_block[j].dead) return 1;
   return 0;
 }
 
 // The master: a shared move that became the best one is reported as the
 // root loop reports its own.
 void root_split_report() {
-  ROOT_SPLIT *rs = &smp_data->root_split;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
   if (rs->changes == changes_seen) return;
   MOVE line[MAX_PLY];
   smp_lock_take(&rs->lock);
@@ -172,7 +174,7 @@ void root_split_report() {
 
 // Publishes the moves to share, to be searched against the best score.
 void open_root_split(VALUE best, const MOVE *moves, int count) {
-  ROOT_SPLIT *rs = &smp_data->root_split;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
   smp_lock_take(&rs->lock);
   for (int i = 0; i < count; i++) {
     ROOT_SLOT *s = &rs->slot[i];
@@ -198,26 +200,26 @@ void open_root_split(VALUE best, const MOVE *moves, int count) {
 // The master shares the moves and works in them with the others until
 // every one is done or the search stops.
 static void share_root_moves(VALUE best, const MOVE *moves, int count) {
-  ROOT_SPLIT *rs = &smp_data->root_split;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
   open_root_split(best, moves, count);
   // The master stands at the root and waits for work like the workers;
   // the wait returns once every shared move is done.
-  master_holds_root_move = 0;
+  smp_state.master_holds_root_move = 0;
   SEARCH_BLOCK *stack = board.search_stack;
   stack[0].state = SEARCH_ROOT_RETURN;
   stack[1].state = SEARCH_WAIT;
-  smp_self->is_idle = 0;
+  smp_state.smp_self->is_idle = 0;
   search(&stack[1]);
   smp_unwind_to_root();
-  smp_data->waiting[0] = 0;
-  smp_self->is_idle = 0;
+  smp_state.smp_data->waiting[0] = 0;
+  smp_state.smp_self->is_idle = 0;
   smp_stop_idle_clock();
   charge_root_slot();
   board.root_slot = -1;
   smp_lock_take(&rs->lock);
   rs->open = 0;
   spin_unlock(&rs->lock);
-  master_holds_root_move = 1;
+  smp_state.master_holds_root_move = 1;
   memset(&stack[0], 0, sizeof stack[0]);
   root_split_report();
 }
@@ -226,7 +228,7 @@ VALUE root_split_search(VALUE best) {
   MOVE moves[ROOT_MOVE_LIST_SIZE];
   int count = 0;
   for (ROOT_MOVE *r; (r = select_root_move()) != nullptr;) moves[count++] = r->move;
-  ROOT_SPLIT *rs = &smp_data->root_split;
+  ROOT_SPLIT *rs = &smp_state.smp_data->root_split;
   for (;;) {
     share_root_moves(best, moves, count);
     best = rs->alpha;

@@ -20,8 +20,8 @@ const char *middlegame = "r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R 
 struct SplitPoints : testing::Test {
   std::unique_ptr<BOARD[]> boards{new BOARD[MAX_PROCESSES]};
   int current = 0;
-  SMP_BLOCK *saved_self = smp_self;
-  SMP_DATA *saved_data = smp_data;
+  SMP_BLOCK *saved_self = smp_state.smp_self;
+  SMP_DATA *saved_data = smp_state.smp_data;
   SEARCH_BLOCK *s = board.search_stack;
 
   void SetUp() override {
@@ -29,11 +29,11 @@ struct SplitPoints : testing::Test {
     memset((void *)records, 0, sizeof records);
     memset((void *)trees, 0, sizeof trees);
     memset((void *)&data, 0, sizeof data);
-    smp_block = blocks;
-    split_point = records;
-    tree_block = trees;
-    smp_data = &data;
-    process_count = MAX_PROCESSES;
+    smp_state.smp_block = blocks;
+    smp_state.split_point = records;
+    smp_state.tree_block = trees;
+    smp_state.smp_data = &data;
+    smp_state.process_count = MAX_PROCESSES;
     hash_clear();
     initialize_board(middlegame);
     root_state.root_entry = board.game_entry;
@@ -45,17 +45,17 @@ struct SplitPoints : testing::Test {
       boards[p] = board;
     }
     board = boards[0];
-    smp_self = &blocks[0];
+    smp_state.smp_self = &blocks[0];
     current = 0;
   }
 
   void TearDown() override {
-    smp_block = nullptr;
-    split_point = nullptr;
-    tree_block = nullptr;
-    smp_data = saved_data;
-    smp_self = saved_self;
-    process_count = 1;
+    smp_state.smp_block = nullptr;
+    smp_state.split_point = nullptr;
+    smp_state.tree_block = nullptr;
+    smp_state.smp_data = saved_data;
+    smp_state.smp_self = saved_self;
+    smp_state.process_count = 1;
     board.process_id = 0;
     smp_clear_split_stack();
     initialize_board(nullptr);
@@ -65,7 +65,7 @@ struct SplitPoints : testing::Test {
   void as(int p) {
     boards[current] = board;
     board = boards[p];
-    smp_self = &blocks[p];
+    smp_state.smp_self = &blocks[p];
     current = p;
   }
 
@@ -521,7 +521,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
 
   // The master waits until the last move is done.
   as(0);
-  master_holds_root_move = 0;
+  smp_state.master_holds_root_move = 0;
   SEARCH_BLOCK *w = &board.search_stack[1];
   w->state = SEARCH_WAIT;
   EXPECT_NE(search_wait(w), nullptr);
@@ -531,7 +531,7 @@ TEST_F(SplitPoints, SharedRootMovesAreEachSearchedOnceAndTheBestOneWins) {
   EXPECT_EQ(rs.done, 3);
   as(0);
   EXPECT_EQ(search_wait(w), nullptr);
-  master_holds_root_move = 1;
+  smp_state.master_holds_root_move = 1;
 }
 
 TEST_F(SplitPoints, NobodyWaitsForADeadProcessOrAfterAStop) {
