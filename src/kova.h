@@ -1143,15 +1143,22 @@ struct CMD_INPUT {
 };
 // The dispatcher splits a copy of the line in work (a copy of line's size).
 static_assert(sizeof(CMD_INPUT::work) == sizeof(CMD_INPUT::line), "work holds a whole line");
-extern CMD_INPUT cmd_input;
-extern COMMAND cmd_table[CMD_TABLE_SIZE];
-extern COMMAND def_commands[];
-extern COMMAND xb_commands[];
-extern COMMAND uci_commands[];
-extern COMMAND an_commands[];
-extern COMMAND dbg_commands[];
-extern COMMAND tune_commands[];
-extern COMMAND *commands[8];
+// The command sets of the protocols (cmddef.cpp), fixed tables.
+extern const COMMAND def_commands[];
+extern const COMMAND xb_commands[];
+extern const COMMAND uci_commands[];
+extern const COMMAND an_commands[];
+extern const COMMAND dbg_commands[];
+extern const COMMAND tune_commands[];
+// The dispatcher's state, owned by cmd.cpp: the line being handled, split
+// into its words; the current protocol's set hashed by name
+// (initialize_cmds); the set of each protocol, by protocol code.
+struct DISPATCHER {
+  CMD_INPUT cmd_input;
+  COMMAND cmd_table[CMD_TABLE_SIZE];
+  const COMMAND *commands[8];
+};
+extern DISPATCHER dispatcher;
 void initialize_cmds();
 int cmd_hashkey(const char *name);
 // 1 when the command line has count words (the command's own included);
@@ -1229,8 +1236,12 @@ int main_loop_pass();
 // read). Optional hooks: the gate returns 0 to end the pass before such a
 // step starts; the watcher runs after each has ended.
 enum { LOOP_SEARCH, LOOP_PONDER, LOOP_READ };
-extern int (*loop_gate)(int step);
-extern void (*loop_after)(int step);
+// The main loop's optional hooks (loop.cpp).
+struct LOOP_HOOKS {
+  int (*loop_gate)(int step);
+  void (*loop_after)(int step);
+};
+extern LOOP_HOOKS loop_hooks;
 // cmdgame.cpp: the game commands of the console and xboard sets
 void cmd_moves();
 void cmd_notation();

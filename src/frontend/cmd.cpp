@@ -1,16 +1,16 @@
 // Command tables and dispatch. Each protocol has a static command set; the
-// set of the current protocol is hashed into cmd_table, and every input
+// set of the current protocol is hashed into dispatcher.cmd_table, and every input
 // line is split into arguments and looked up there.
 #include <cstdlib>
 
 #include "kova.h"
 
-CMD_INPUT cmd_input;
-COMMAND cmd_table[CMD_TABLE_SIZE];
-
-// Indexed by protocol code; the analysis set serves both analysis modes.
-COMMAND *commands[8] = {def_commands, xb_commands,  uci_commands,  an_commands,
-                        an_commands,  dbg_commands, tune_commands, nullptr};
+// The sets are indexed by protocol code; the analysis set serves both
+// analysis modes.
+DISPATCHER dispatcher = {.cmd_input = {},
+                         .cmd_table = {},
+                         .commands = {def_commands, xb_commands, uci_commands, an_commands,
+                                      an_commands, dbg_commands, tune_commands, nullptr}};
 
 int cmd_hashkey(const char *name) {
   int len = (int)strlen(name);
@@ -23,38 +23,40 @@ int cmd_hashkey(const char *name) {
 }
 
 void initialize_cmds() {
-  for (int i = 0; i < CMD_TABLE_SIZE; i++) cmd_table[i].name = nullptr;
-  const COMMAND *set =
-      front_end.protocol >= 0 && front_end.protocol < 8 ? commands[front_end.protocol] : nullptr;
+  for (int i = 0; i < CMD_TABLE_SIZE; i++) dispatcher.cmd_table[i].name = nullptr;
+  const COMMAND *set = front_end.protocol >= 0 && front_end.protocol < 8
+                           ? dispatcher.commands[front_end.protocol]
+                           : nullptr;
   for (; set && set->name; set++) {
     int slot = cmd_hashkey(set->name);
     if (slot < 0) continue;
-    while (slot < CMD_TABLE_SIZE && cmd_table[slot].name) slot++;
+    while (slot < CMD_TABLE_SIZE && dispatcher.cmd_table[slot].name) slot++;
     if (slot == CMD_TABLE_SIZE) continue;  // no wrap-around: the command is lost
-    cmd_table[slot] = *set;
-    cmd_table[slot].index = slot;
+    dispatcher.cmd_table[slot] = *set;
+    dispatcher.cmd_table[slot].index = slot;
   }
 }
 
 COMMAND *cmd_lookup(const char *name) {
   int slot = cmd_hashkey(name);
   if (slot < 0) return nullptr;
-  for (; slot < CMD_TABLE_SIZE && cmd_table[slot].name; slot++)
-    if (!strcmp(cmd_table[slot].name, name)) return &cmd_table[slot];
+  for (; slot < CMD_TABLE_SIZE && dispatcher.cmd_table[slot].name; slot++)
+    if (!strcmp(dispatcher.cmd_table[slot].name, name)) return &dispatcher.cmd_table[slot];
   return nullptr;
 }
 
 static void add_argument(char *text) {
-  if (cmd_input.arg_count < (int)(sizeof cmd_input.arg / sizeof cmd_input.arg[0]))
-    cmd_input.arg[cmd_input.arg_count++] = text;
+  if (dispatcher.cmd_input.arg_count <
+      (int)(sizeof dispatcher.cmd_input.arg / sizeof dispatcher.cmd_input.arg[0]))
+    dispatcher.cmd_input.arg[dispatcher.cmd_input.arg_count++] = text;
 }
 
 // Splits work into arguments in place. A token directly followed (after its
 // delimiter) by a double quote is followed by the quoted text as one
 // argument; without a closing quote that argument is the rest of the line.
 static void split_work(const char *delimiters) {
-  cmd_input.arg_count = 0;
-  char *p = cmd_input.work;
+  dispatcher.cmd_input.arg_count = 0;
+  char *p = dispatcher.cmd_input.work;
   while (*p) {
     while (*p && strchr(delimiters, *p)) p++;
     if (!*p) break;
@@ -74,12 +76,12 @@ static void split_work(const char *delimiters) {
 }
 
 static void copy_line(const char *text) {
-  snprintf(cmd_input.line, sizeof cmd_input.line, "%s", text);
+  snprintf(dispatcher.cmd_input.line, sizeof dispatcher.cmd_input.line, "%s", text);
 }
 
 void cmd_parse(const char *delimiters) {
-  memcpy(cmd_input.work, cmd_input.line, sizeof cmd_input.work);
-  cmd_input.work[sizeof cmd_input.work - 1] = 0;
+  memcpy(dispatcher.cmd_input.work, dispatcher.cmd_input.line, sizeof dispatcher.cmd_input.work);
+  dispatcher.cmd_input.work[sizeof dispatcher.cmd_input.work - 1] = 0;
   split_work(delimiters);
 }
 
@@ -101,7 +103,7 @@ int line_ends_search_without_move(const char *line) {
 }
 
 int cmd_has_args(int count, const char *usage) {
-  if (cmd_input.arg_count == count) return 1;
+  if (dispatcher.cmd_input.arg_count == count) return 1;
   print("%s", usage);
   return 0;
 }
@@ -128,9 +130,9 @@ int command(char *line) {
   }
   copy_line(line);
   cmd_parse(" \t\n");
-  if (cmd_input.arg_count == 0) return COMMAND_UNKNOWN;
-  if (cmd_input.arg[0][0] == '#') return COMMAND_DONE;  // comment line
-  COMMAND *c = cmd_lookup(cmd_input.arg[0]);
+  if (dispatcher.cmd_input.arg_count == 0) return COMMAND_UNKNOWN;
+  if (dispatcher.cmd_input.arg[0][0] == '#') return COMMAND_DONE;  // comment line
+  COMMAND *c = cmd_lookup(dispatcher.cmd_input.arg[0]);
   if (!c) return COMMAND_UNKNOWN;
   if ((c->flags == CMD_IDLE && front_end.engine_state != ENGINE_IDLE) ||
       (c->flags == CMD_NOT_PONDERING && front_end.engine_state == ENGINE_PONDERING))
@@ -140,8 +142,9 @@ int command(char *line) {
 }
 
 void display_help() {
-  const COMMAND *set =
-      front_end.protocol >= 0 && front_end.protocol < 8 ? commands[front_end.protocol] : nullptr;
+  const COMMAND *set = front_end.protocol >= 0 && front_end.protocol < 8
+                           ? dispatcher.commands[front_end.protocol]
+                           : nullptr;
   for (; set && set->name; set++)
     if (set->help) print("%-10s    %s\n", set->name, set->help);
 }

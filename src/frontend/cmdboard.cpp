@@ -6,11 +6,11 @@
 // The depth argument of perft and divide; prints the usage or range message
 // and returns 0 when there is nothing to run.
 static int perft_depth(const char *usage) {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print(usage);
     return 0;
   }
-  int depth = atoi(cmd_input.arg[1]);
+  int depth = atoi(dispatcher.cmd_input.arg[1]);
   if (depth < 1 || depth > 63) {
     print("Depth must be between 1 and 63.\n");
     return 0;
@@ -32,9 +32,9 @@ void cmd_divide() {
 }
 
 void cmd_perf() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: perf iterations\n");
     return;
   }
-  perf(atoi(cmd_input.arg[1]));
+  perf(atoi(dispatcher.cmd_input.arg[1]));
 }

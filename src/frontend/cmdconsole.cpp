@@ -23,12 +23,12 @@ static int read_numbered_line(FILE *file, int number, char *buffer, int size) {
 // setfen file n: the position of line n of a FEN or EPD file. The EPD
 // operations (from "am", "bm" or "id" on) are not part of the position.
 void cmd_setfen() {
-  if (cmd_input.arg_count != 3) {
+  if (dispatcher.cmd_input.arg_count != 3) {
     print("Usage: setfen fen_file position_number\n");
     return;
   }
-  const char *name = cmd_input.arg[1];
-  int number = read_int(cmd_input.arg[2], 0, INT_MAX);
+  const char *name = dispatcher.cmd_input.arg[1];
+  int number = read_int(dispatcher.cmd_input.arg[2], 0, INT_MAX);
   int refused;
   FILE *file = open_regular_file(name, "r", &refused);
   if (!file) {
@@ -40,13 +40,13 @@ void cmd_setfen() {
   fclose(file);
   if (!found) return;
 
-  snprintf(cmd_input.line, sizeof cmd_input.line, "%s", text);
+  snprintf(dispatcher.cmd_input.line, sizeof dispatcher.cmd_input.line, "%s", text);
   cmd_parse(" \t\n");
   char fen[CMD_LINE_SIZE];
   size_t length = 0;
   fen[0] = 0;
-  for (int i = 0; i < cmd_input.arg_count; i++) {
-    const char *word = cmd_input.arg[i];
+  for (int i = 0; i < dispatcher.cmd_input.arg_count; i++) {
+    const char *word = dispatcher.cmd_input.arg[i];
     if (!strcmp(word, "am") || !strcmp(word, "bm") || !strcmp(word, "id")) break;
     size_t n = strlen(word);
     if (length + n + 2 > sizeof fen) break;  // the words of one line always fit

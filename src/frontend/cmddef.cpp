@@ -15,7 +15,7 @@ void cmd_exit() { exit(0); }
 // A command file replaces the one being read (files do not nest); reading
 // returns to standard input when it ends.
 void cmd_source() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: source source_file\n");
     return;
   }
@@ -23,12 +23,12 @@ void cmd_source() {
   // read for ever, and standard input (with its "quit") never again.
   if (front_end.source && front_end.command_file_chain >= COMMAND_FILE_CHAIN_LIMIT) {
     print("%s: not read: %i command files in a row already (a file that sources itself?).\n",
-          cmd_input.arg[1], COMMAND_FILE_CHAIN_LIMIT);
+          dispatcher.cmd_input.arg[1], COMMAND_FILE_CHAIN_LIMIT);
     return;
   }
-  FILE *file = fopen(cmd_input.arg[1], "r");
+  FILE *file = fopen(dispatcher.cmd_input.arg[1], "r");
   if (!file) {
-    perror(cmd_input.arg[1]);
+    perror(dispatcher.cmd_input.arg[1]);
     return;
   }
   front_end.command_file_chain = front_end.source ? front_end.command_file_chain + 1 : 1;
@@ -44,11 +44,11 @@ void cmd_xboard() {
 
 // omin nodes: searches smaller than this print no progress lines.
 void cmd_omin() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: omin node_count\n");
     return;
   }
-  int count = read_int(cmd_input.arg[1], -1, INT_MAX);
+  int count = read_int(dispatcher.cmd_input.arg[1], -1, INT_MAX);
   if (count < 0) {
     print("Node count must be >= 0.\n");
     return;
@@ -57,7 +57,7 @@ void cmd_omin() {
   print("Output minimum set at %i nodes.\n", count);
 }
 
-COMMAND def_commands[] = {
+const COMMAND def_commands[] = {
     {0, "analyze", "enter analysis mode", CMD_IDLE, cmd_analyze},
     {0, "bench", "benchmark chess search speed", CMD_IDLE, cmd_bench},
     {0, "bookc", "create a book from a pgn file", CMD_IDLE, cmd_bookc},
@@ -120,7 +120,7 @@ COMMAND def_commands[] = {
     {0, nullptr, nullptr, 0, nullptr},
 };
 
-COMMAND xb_commands[] = {
+const COMMAND xb_commands[] = {
     {0, ".", nullptr, CMD_ANYTIME, cmd_stats},
     // "?" does nothing itself: its flag stops the search, which then moves.
     {0, "?", nullptr, CMD_IDLE, nullptr},
@@ -161,7 +161,7 @@ COMMAND xb_commands[] = {
     {0, nullptr, nullptr, 0, nullptr},
 };
 
-COMMAND uci_commands[] = {
+const COMMAND uci_commands[] = {
     {0, "debug", nullptr, CMD_ANYTIME, nullptr},
     {0, "go", nullptr, CMD_ANYTIME, cmd_uci_go},
     {0, "isready", nullptr, CMD_ANYTIME, cmd_isready},
@@ -175,7 +175,7 @@ COMMAND uci_commands[] = {
     {0, nullptr, nullptr, 0, nullptr},
 };
 
-COMMAND an_commands[] = {
+const COMMAND an_commands[] = {
     {0, ".", nullptr, CMD_ANYTIME, cmd_stats},
     {0, "bk", nullptr, CMD_ANYTIME, nullptr},
     {0, "display", nullptr, CMD_ANYTIME, cmd_display},
@@ -190,12 +190,12 @@ COMMAND an_commands[] = {
 };
 
 // The debug protocol has no commands.
-COMMAND dbg_commands[] = {
+const COMMAND dbg_commands[] = {
     {0, nullptr, nullptr, 0, nullptr},
 };
 
 // The tuner watches for "exit" itself; the command only has to exist.
-COMMAND tune_commands[] = {
+const COMMAND tune_commands[] = {
     {0, "exit", "Exit the tuning process.", CMD_IDLE, nullptr},
     {0, nullptr, nullptr, 0, nullptr},
 };

@@ -8,11 +8,12 @@ void cmd_eval() {
 }
 
 void cmd_evalparam() {
-  if (cmd_input.arg_count < 3) {
+  if (dispatcher.cmd_input.arg_count < 3) {
     print("Usage: evalparam param_number value(s)...\n");
     return;
   }
-  update_param(cmd_input.arg[1], &cmd_input.arg[2], cmd_input.arg_count - 2);
+  update_param(dispatcher.cmd_input.arg[1], &dispatcher.cmd_input.arg[2],
+               dispatcher.cmd_input.arg_count - 2);
 }
 
 // The mirrored position is a new one: the game record starts afresh from
@@ -24,9 +25,9 @@ void cmd_flip() {
 }
 
 void cmd_testeval() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: test file_name\n");
     return;
   }
-  test_eval(cmd_input.arg[1]);
+  test_eval(dispatcher.cmd_input.arg[1]);
 }

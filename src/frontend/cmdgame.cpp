@@ -12,11 +12,11 @@ void cmd_moves() {
 }
 
 void cmd_notation() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: notation coord[inate]|san|lsan\n");
     return;
   }
-  const char *word = cmd_input.arg[1];
+  const char *word = dispatcher.cmd_input.arg[1];
   if (!strcmp(word, "coordinate") || !strcmp(word, "coord"))
     front_end.notation = NOTATION_COORDINATE;
   else if (!strcmp(word, "san") || !strcmp(word, "SAN"))
@@ -31,11 +31,11 @@ void cmd_notation() {
 void cmd_variant() {
   const int xboard =
       front_end.protocol == PROTOCOL_XBOARD || front_end.protocol == PROTOCOL_XBOARD_ANALYZE;
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: variant normal|fischerandom\n");
     return;
   }
-  const char *word = cmd_input.arg[1];
+  const char *word = dispatcher.cmd_input.arg[1];
   if (!strcmp(word, "normal"))
     front_end.chess960 = 0;
   else if (!strcmp(word, "fischerandom"))

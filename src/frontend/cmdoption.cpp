@@ -226,8 +226,9 @@ void uci_announce_options() {
 
 void cmd_setoption() {
   char name[128], value[1024];
-  if (!text_after(cmd_input.line, "name", "value", name, sizeof name) || !name[0]) return;
-  if (!text_after(cmd_input.line, "value", nullptr, value, sizeof value)) value[0] = 0;
+  if (!text_after(dispatcher.cmd_input.line, "name", "value", name, sizeof name) || !name[0])
+    return;
+  if (!text_after(dispatcher.cmd_input.line, "value", nullptr, value, sizeof value)) value[0] = 0;
   for (const UCI_OPTION &o : uci_options) {
     if (!same_text(name, o.name)) continue;
     int n = 0;
@@ -271,11 +272,11 @@ static void fit_tables_to_memory() {
 }
 
 void cmd_memory() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: memory megabytes\n");
     return;
   }
-  int mb = read_int(cmd_input.arg[1], 0, HASH_MB_MAX);
+  int mb = read_int(dispatcher.cmd_input.arg[1], 0, HASH_MB_MAX);
   if (mb < 1) {
     print("tellusererror memory must be between 1 and %i MB\n", HASH_MB_MAX);
     return;
@@ -286,11 +287,11 @@ void cmd_memory() {
 
 #ifndef KOVA_SINGLE
 void cmd_cores() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: cores number_of_cores\n");
     return;
   }
-  int n = read_int(cmd_input.arg[1], 0, 1000000);
+  int n = read_int(dispatcher.cmd_input.arg[1], 0, 1000000);
   if (n < 1) {
     print("tellusererror cores must be at least 1\n");
     return;
@@ -307,12 +308,12 @@ void cmd_cores() {
 // "strength off" at full strength again; "strength" alone tells the level.
 // Under xboard only a refusal is answered, as an error the interface shows.
 void cmd_strength() {
-  if (cmd_input.arg_count > 2) {
+  if (dispatcher.cmd_input.arg_count > 2) {
     print("Usage: strength [elo|off]\n");
     return;
   }
-  if (cmd_input.arg_count == 2) {
-    const char *word = cmd_input.arg[1];
+  if (dispatcher.cmd_input.arg_count == 2) {
+    const char *word = dispatcher.cmd_input.arg[1];
     char *end = nullptr;
     long n = strtol(word, &end, 10);
     int elo = same_text(word, "off")          ? 0

@@ -48,12 +48,12 @@ static uint64_t size_in_bytes(const char *word) {
 }
 
 void cmd_hash() {
-  if (cmd_input.arg_count != 3) {
+  if (dispatcher.cmd_input.arg_count != 3) {
     print("Usage: hash table_type size\n");
     return;
   }
-  const char *table = cmd_input.arg[1];
-  uint64_t bytes = size_in_bytes(cmd_input.arg[2]);
+  const char *table = dispatcher.cmd_input.arg[1];
+  uint64_t bytes = size_in_bytes(dispatcher.cmd_input.arg[2]);
   // A size the system cannot meet keeps the old table: a typo must not end
   // a game.
   int done;
@@ -73,10 +73,10 @@ void cmd_hash() {
     return;
   }
   if (done)
-    print("%s hash size set to %s\n", table, cmd_input.arg[2]);
+    print("%s hash size set to %s\n", table, dispatcher.cmd_input.arg[2]);
   else
     print("Not enough memory for a %s hash table of %s; the old table is kept.\n", table,
-          cmd_input.arg[2]);
+          dispatcher.cmd_input.arg[2]);
 }
 
 void cmd_hashprobe() { hash_print(); }

@@ -9,7 +9,7 @@
 #include "kova.h"
 
 static void copy_argument(char *to, int index) {
-  snprintf(to, PATH_SIZE, "%s", cmd_input.arg[index]);
+  snprintf(to, PATH_SIZE, "%s", dispatcher.cmd_input.arg[index]);
 }
 
 void cmd_open() {
@@ -21,7 +21,7 @@ void cmd_open() {
 
 void cmd_load() {
   if (!cmd_has_args(2, "Usage: load game_number\n")) return;
-  pgn_load(atoi(cmd_input.arg[1]), nullptr, nullptr);
+  pgn_load(atoi(dispatcher.cmd_input.arg[1]), nullptr, nullptr);
 }
 
 // The file name is kept in a buffer of 136 characters; a longer name is
@@ -30,12 +30,12 @@ enum { SAVE_NAME_SIZE = 136 };
 
 void cmd_save() {
   if (!cmd_has_args(2, "Usage: save file_name\n")) return;
-  if (strlen(cmd_input.arg[1]) >= SAVE_NAME_SIZE) {
+  if (strlen(dispatcher.cmd_input.arg[1]) >= SAVE_NAME_SIZE) {
     print("File name too long (at most %i characters).\n", SAVE_NAME_SIZE - 1);
     return;
   }
   char name[SAVE_NAME_SIZE];
-  strcpy(name, cmd_input.arg[1]);
+  strcpy(name, dispatcher.cmd_input.arg[1]);
   pgn_save(name);
 }
 
@@ -44,13 +44,13 @@ void cmd_bookc() {
   static char pgn_path[PATH_SIZE], book_path[PATH_SIZE];
   copy_argument(pgn_path, 1);
   copy_argument(book_path, 2);
-  book_update(pgn_path, book_path, atoi(cmd_input.arg[3]), atoi(cmd_input.arg[4]),
-              atoi(cmd_input.arg[5]));
+  book_update(pgn_path, book_path, atoi(dispatcher.cmd_input.arg[3]),
+              atoi(dispatcher.cmd_input.arg[4]), atoi(dispatcher.cmd_input.arg[5]));
 }
 
 void cmd_bookl() {
   if (!cmd_has_args(2, "Usage: bookl book_file\n")) return;
-  book_load(cmd_input.arg[1]);
+  book_load(dispatcher.cmd_input.arg[1]);
 }
 
 void cmd_bookp() { book_probe(); }
@@ -59,7 +59,7 @@ void cmd_test() {
   if (!cmd_has_args(3, "Usage: test file_name time_per_position\n")) return;
   static char path[PATH_SIZE];
   copy_argument(path, 1);
-  set_time_control(0, 0, atoi(cmd_input.arg[2]));
+  set_time_control(0, 0, atoi(dispatcher.cmd_input.arg[2]));
   test_epd(path);
 }
 
@@ -68,18 +68,18 @@ void cmd_test() {
 // to game results (blended with the data's reference scores, the result
 // counting weight, by default 0.25) and runs to its end.
 void cmd_tune() {
-  if (cmd_input.arg_count >= 4 && cmd_input.arg_count <= 6 &&
-      !strcmp(cmd_input.arg[1], "results")) {
+  if (dispatcher.cmd_input.arg_count >= 4 && dispatcher.cmd_input.arg_count <= 6 &&
+      !strcmp(dispatcher.cmd_input.arg[1], "results")) {
     static char data[PATH_SIZE], out[PATH_SIZE], check[PATH_SIZE];
     copy_argument(data, 2);
     copy_argument(out, 3);
-    if (cmd_input.arg_count >= 5) copy_argument(check, 4);
-    double weight = cmd_input.arg_count == 6 ? atof(cmd_input.arg[5]) : 0.25;
+    if (dispatcher.cmd_input.arg_count >= 5) copy_argument(check, 4);
+    double weight = dispatcher.cmd_input.arg_count == 6 ? atof(dispatcher.cmd_input.arg[5]) : 0.25;
     if (weight < 0 || weight > 1) {
       print("The weight of the results is between 0 and 1.\n");
       return;
     }
-    tune_results(data, out, cmd_input.arg_count >= 5 ? check : nullptr, weight);
+    tune_results(data, out, dispatcher.cmd_input.arg_count >= 5 ? check : nullptr, weight);
     return;
   }
   if (!cmd_has_args(2, "Usage: tune file_name\n")) return;

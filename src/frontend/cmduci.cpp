@@ -47,7 +47,7 @@ enum { POSITION_TEXT_SIZE = GAME_HISTORY_SIZE * 6 + 256, POSITION_WORDS = GAME_H
 // the input here, so that the position is the whole game rather than its
 // first moves. Returns 0 when there is no rest.
 static int read_rest_of_line(char *dst, int size) {
-  if ((int)strlen(cmd_input.line) < CMD_LINE_SIZE - 1) return 0;
+  if ((int)strlen(dispatcher.cmd_input.line) < CMD_LINE_SIZE - 1) return 0;
   return read_line_rest(dst, size);
 }
 
@@ -119,14 +119,14 @@ void cmd_position() {
   static char *words[POSITION_WORDS];
   static char rest[POSITION_TEXT_SIZE];
   int argc = 0;
-  for (int k = 1; k < cmd_input.arg_count && argc < POSITION_WORDS; k++)
-    words[argc++] = cmd_input.arg[k];
+  for (int k = 1; k < dispatcher.cmd_input.arg_count && argc < POSITION_WORDS; k++)
+    words[argc++] = dispatcher.cmd_input.arg[k];
   char tail[POSITION_TEXT_SIZE];
   if (read_rest_of_line(tail, (int)sizeof tail)) {
     // The piece may have ended inside a word: join its last word with the
     // start of the rest.
-    size_t length = strlen(cmd_input.line);
-    int inside_word = length && !strchr(" \t", cmd_input.line[length - 1]) && argc > 0;
+    size_t length = strlen(dispatcher.cmd_input.line);
+    int inside_word = length && !strchr(" \t", dispatcher.cmd_input.line[length - 1]) && argc > 0;
     snprintf(rest, sizeof rest, "%s%s", inside_word ? words[argc - 1] : "", tail);
     if (inside_word) argc--;
     split_words(rest, words, &argc);
@@ -183,14 +183,14 @@ void cmd_position() {
 // leaves every legal move. Returns the index of the first word not taken.
 static int read_search_moves(int first) {
   int i = first;
-  for (; i < cmd_input.arg_count; i++) {
+  for (; i < dispatcher.cmd_input.arg_count; i++) {
     char text[16];
-    snprintf(text, sizeof text, "%s", cmd_input.arg[i]);
+    snprintf(text, sizeof text, "%s", dispatcher.cmd_input.arg[i]);
     MOVE m = input_move(text, INPUT_MOVE_RETURN);
     if (!m) {
       // A word that is no move at all ends the list; an illegal move is
       // skipped.
-      if (!looks_like_move(cmd_input.arg[i])) break;
+      if (!looks_like_move(dispatcher.cmd_input.arg[i])) break;
       continue;
     }
     if (search_settings.search_move_count < ROOT_MOVE_LIST_SIZE)
@@ -200,8 +200,8 @@ static int read_search_moves(int first) {
 }
 
 void cmd_uci_go() {
-  int argc = cmd_input.arg_count;
-  char **arg = cmd_input.arg;
+  int argc = dispatcher.cmd_input.arg_count;
+  char **arg = dispatcher.cmd_input.arg;
   front_end.kova_side = board.side_tm;
   set_time_control(0, 0, 0);
   search_settings.max_depth = 0;

@@ -7,7 +7,7 @@
 // The arguments after the command word, each followed by one space, form
 // the FEN string; initialize_board reports a malformed one itself.
 void cmd_setboard() {
-  if (cmd_input.arg_count < 3 || cmd_input.arg_count > 7) {
+  if (dispatcher.cmd_input.arg_count < 3 || dispatcher.cmd_input.arg_count > 7) {
     print(
         "Usage: setboard board_position side_to_move [castle_status [ep_square [move_count "
         "[fifty_move_count]]]]\n");
@@ -16,10 +16,10 @@ void cmd_setboard() {
   char fen[CMD_LINE_SIZE + 8];
   size_t len = 0;
   fen[0] = 0;
-  for (int i = 1; i < cmd_input.arg_count; i++) {
-    size_t n = strlen(cmd_input.arg[i]);
+  for (int i = 1; i < dispatcher.cmd_input.arg_count; i++) {
+    size_t n = strlen(dispatcher.cmd_input.arg[i]);
     if (len + n + 2 > sizeof fen) break;
-    memcpy(fen + len, cmd_input.arg[i], n);
+    memcpy(fen + len, dispatcher.cmd_input.arg[i], n);
     len += n;
     fen[len++] = ' ';
     fen[len] = 0;
@@ -50,37 +50,37 @@ void cmd_go() {
 // (5, or 4:30); the increment is seconds and may carry a fraction (0.5), as
 // interfaces send it.
 void cmd_level() {
-  if (cmd_input.arg_count != 4) {
+  if (dispatcher.cmd_input.arg_count != 4) {
     print("Usage: level moves base increment\n");
     return;
   }
   // Each part is clamped before it is scaled, and the sum is clamped again.
-  int moves = read_int(cmd_input.arg[1], 0, PERIOD_MOVES_LIMIT);
-  const char *base = cmd_input.arg[2];
+  int moves = read_int(dispatcher.cmd_input.arg[1], 0, PERIOD_MOVES_LIMIT);
+  const char *base = dispatcher.cmd_input.arg[2];
   long long base_ms = (long long)read_int(base, 0, CLOCK_LIMIT_MS / 60000) * 60000;
   const char *colon = strchr(base, ':');
   if (colon) base_ms += (long long)read_int(colon + 1, 0, CLOCK_LIMIT_MS / 1000) * 1000;
-  int increment_ms = read_seconds_ms(cmd_input.arg[3], 0, CLOCK_LIMIT_MS);
+  int increment_ms = read_seconds_ms(dispatcher.cmd_input.arg[3], 0, CLOCK_LIMIT_MS);
   set_time_control(moves, (int)clamp_number(base_ms, 0, CLOCK_LIMIT_MS), increment_ms);
 }
 
 // st seconds: a fixed time for every move.
 void cmd_st() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: st time\n");
     return;
   }
-  int seconds = read_int(cmd_input.arg[1], 0, CLOCK_LIMIT_MS / 1000);
+  int seconds = read_int(dispatcher.cmd_input.arg[1], 0, CLOCK_LIMIT_MS / 1000);
   set_time_control(0, 0, fixed_move_time(seconds * 1000));
 }
 
 // sd plies: search every move to this depth.
 void cmd_sd() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: sd depth\n");
     return;
   }
-  int depth = read_int(cmd_input.arg[1], -1, 64);  // beyond either end is out of range
+  int depth = read_int(dispatcher.cmd_input.arg[1], -1, 64);  // beyond either end is out of range
   if (depth < 1 || depth > 63) {
     print("tellusererror Depth must be between 1 and 63.\n");
     return;
@@ -96,14 +96,14 @@ void cmd_nopost() { front_end.post = 0; }
 // --- The protocol handshake, the clocks, ping, result and ics ---
 
 void cmd_protover() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: protover protocol_version\n");
     return;
   }
   // The console prompt printed before "xboard" was read is still open: end
   // it, or xboard would read it as the start of the first feature line.
   if (!front_end.source) print("\n");
-  if (read_int(cmd_input.arg[1], 0, 1000) < 2) {
+  if (read_int(dispatcher.cmd_input.arg[1], 0, 1000) < 2) {
     print("tellusererror Only protover > 2 supported.\n");
     exit(1);
   }
@@ -136,30 +136,32 @@ void cmd_protover() {
 
 // xboard gives the clocks in centiseconds.
 void cmd_time() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: time time_in_centiseconds\n");
     return;
   }
-  set_kova_clock(read_int(cmd_input.arg[1], -CLOCK_LIMIT_MS / 10, CLOCK_LIMIT_MS / 10) * 10);
+  set_kova_clock(read_int(dispatcher.cmd_input.arg[1], -CLOCK_LIMIT_MS / 10, CLOCK_LIMIT_MS / 10) *
+                 10);
 }
 
 void cmd_otim() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: otim time_in_centiseconds\n");
     return;
   }
-  set_opponent_clock(read_int(cmd_input.arg[1], -CLOCK_LIMIT_MS / 10, CLOCK_LIMIT_MS / 10) * 10);
+  set_opponent_clock(
+      read_int(dispatcher.cmd_input.arg[1], -CLOCK_LIMIT_MS / 10, CLOCK_LIMIT_MS / 10) * 10);
 }
 
 // While pondering the answer goes out at once; otherwise the main loop gives
 // it before it reads the next line, so that a ping sent during a search is
 // answered after the engine's move.
 void cmd_ping() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: ping ping_number\n");
     return;
   }
-  front_end.ping = read_int(cmd_input.arg[1], INT_MIN, INT_MAX);
+  front_end.ping = read_int(dispatcher.cmd_input.arg[1], INT_MIN, INT_MAX);
   if (front_end.engine_state == ENGINE_PONDERING) {
     print("pong %i\n", front_end.ping);
     front_end.ping = 0;
@@ -199,11 +201,11 @@ void cmd_bk() {
 void cmd_result() { front_end.game_over = 1; }
 
 void cmd_ics() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: ics ics_host\n");
     return;
   }
-  if (!strcmp(cmd_input.arg[1], "-")) return;
+  if (!strcmp(dispatcher.cmd_input.arg[1], "-")) return;
   front_end.ics_mode = 1;
   print("tellall Hello! This is Kova %s playing (a computer program).\n", KOVA_VERSION);
 }

@@ -25,12 +25,11 @@ void prompt() {
 // Programs that drive the loop from scripted input (the fuzz targets) may
 // gate its blocking steps and look at the board after each; the program
 // itself installs neither hook.
-int (*loop_gate)(int step) = nullptr;
-void (*loop_after)(int step) = nullptr;
+LOOP_HOOKS loop_hooks = {nullptr, nullptr};
 
-static int gate_allows(int step) { return !loop_gate || loop_gate(step); }
+static int gate_allows(int step) { return !loop_hooks.loop_gate || loop_hooks.loop_gate(step); }
 static void after_step(int step) {
-  if (loop_after) loop_after(step);
+  if (loop_hooks.loop_after) loop_hooks.loop_after(step);
 }
 
 static int analysing() {

@@ -678,11 +678,11 @@ static void create_workers(int n, int report) {
 }
 
 void cmd_mp() {
-  if (cmd_input.arg_count != 2) {
+  if (dispatcher.cmd_input.arg_count != 2) {
     print("Usage: mp number_of_processors\n");
     return;
   }
-  int n = atoi(cmd_input.arg[1]);
+  int n = atoi(dispatcher.cmd_input.arg[1]);
   if (n < 1 || n > MAX_PROCESSES) {
     print("Invalid number of processors. Must be 1-%i.\n", MAX_PROCESSES);
     return;

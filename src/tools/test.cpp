@@ -27,25 +27,25 @@ void flip_board() {
   initialize_hashkey();
 }
 
-// Splits the EPD record held in cmd_input.line into words and builds the
+// Splits the EPD record held in dispatcher.cmd_input.line into words and builds the
 // position text (at most five words, up to the first opcode). Returns 0
 // for a record too short to hold a position.
 static int parse_epd_record(char *fen, size_t fen_size, char *id, size_t id_size) {
   cmd_parse(" \t\n");
-  if (cmd_input.arg_count < 6) return 0;
+  if (dispatcher.cmd_input.arg_count < 6) return 0;
   fen[0] = 0;
   size_t len = 0;
-  for (int i = 0; i < cmd_input.arg_count && i < 5; i++) {
-    const char *w = cmd_input.arg[i];
+  for (int i = 0; i < dispatcher.cmd_input.arg_count && i < 5; i++) {
+    const char *w = dispatcher.cmd_input.arg[i];
     if (!strcmp(w, "id") || !strcmp(w, "bm") || !strcmp(w, "am")) break;
     int n = snprintf(fen + len, fen_size - len, "%s%s", i ? " " : "", w);
     if (n < 0 || (size_t)n >= fen_size - len) break;
     len += (size_t)n;
   }
   // A record without an id keeps the last one seen.
-  for (int i = 0; i + 1 < cmd_input.arg_count; i++) {
-    if (!strcmp(cmd_input.arg[i], "id")) {
-      snprintf(id, id_size, "%s", cmd_input.arg[i + 1]);
+  for (int i = 0; i + 1 < dispatcher.cmd_input.arg_count; i++) {
+    if (!strcmp(dispatcher.cmd_input.arg[i], "id")) {
+      snprintf(id, id_size, "%s", dispatcher.cmd_input.arg[i + 1]);
       break;
     }
   }
@@ -60,16 +60,16 @@ static void bad_record(int number, const char *line) {
 }
 
 // Reads the solutions of the first "bm" or "am" operation of the record in
-// cmd_input: the words after it up to the one that ends with ';'.
+// dispatcher.cmd_input: the words after it up to the one that ends with ';'.
 static void parse_solutions(int number) {
   epd_test.solution_count = 0;
-  for (int i = 0; i < cmd_input.arg_count; i++) {
-    const char *op = cmd_input.arg[i];
+  for (int i = 0; i < dispatcher.cmd_input.arg_count; i++) {
+    const char *op = dispatcher.cmd_input.arg[i];
     if (strcmp(op, "bm") && strcmp(op, "am")) continue;
     epd_test.test_type = op[0] == 'a';
-    for (int j = i + 1; j < cmd_input.arg_count; j++) {
+    for (int j = i + 1; j < dispatcher.cmd_input.arg_count; j++) {
       char word[64];
-      snprintf(word, sizeof word, "%s", cmd_input.arg[j]);
+      snprintf(word, sizeof word, "%s", dispatcher.cmd_input.arg[j]);
       char *end = strchr(word, ';');
       if (end) *end = 0;
       if (word[0]) {
@@ -128,12 +128,12 @@ static int open_test_file(EPD_READER *r, const char *path) {
 }
 
 // Reads lines up to the next one that holds a record (a bad one is reported
-// and passed over), leaving its words in cmd_input for the solution parser;
+// and passed over), leaving its words in dispatcher.cmd_input for the solution parser;
 // returns 0 at the end of the file.
 static int next_record(EPD_READER *r) {
   while (fgets(r->line, sizeof r->line, r->f)) {
     r->lines++;
-    snprintf(cmd_input.line, sizeof cmd_input.line, "%s", r->line);
+    snprintf(dispatcher.cmd_input.line, sizeof dispatcher.cmd_input.line, "%s", r->line);
     if (parse_epd_record(r->fen, sizeof r->fen, r->id, sizeof r->id)) return 1;
     bad_record(r->lines, r->line);
   }

@@ -58,16 +58,27 @@ void fuzz_exit() { longjmp(exit_jump, 1); }
 
 // A "protover" below 2 ends the program too.
 void fuzz_protover() {
-  if (cmd_input.arg_count == 2 && read_int(cmd_input.arg[1], 0, 1000) < 2) fuzz_exit();
+  if (dispatcher.cmd_input.arg_count == 2 && read_int(dispatcher.cmd_input.arg[1], 0, 1000) < 2)
+    fuzz_exit();
   cmd_protover();
 }
 
+// The command sets are constant: each protocol gets a copy with the
+// handlers replaced.
 void replace_exit_handlers() {
-  for (COMMAND *set : {def_commands, xb_commands, uci_commands, an_commands})
-    for (COMMAND *c = set; c->name; c++) {
-      if (c->handler == cmd_exit) c->handler = fuzz_exit;
-      if (c->handler == cmd_protover) c->handler = fuzz_protover;
+  static COMMAND copies[8][CMD_TABLE_SIZE];
+  for (int p = 0; p < 8; p++) {
+    const COMMAND *set = dispatcher.commands[p];
+    if (!set) continue;
+    int n = 0;
+    for (; set[n].name && n < CMD_TABLE_SIZE - 1; n++) {
+      copies[p][n] = set[n];
+      if (set[n].handler == cmd_exit) copies[p][n].handler = fuzz_exit;
+      if (set[n].handler == cmd_protover) copies[p][n].handler = fuzz_protover;
     }
+    copies[p][n] = COMMAND{};
+    dispatcher.commands[p] = copies[p];
+  }
 }
 
 void reset_engine() {
@@ -123,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool replaced = false;
   if (!replaced) replace_exit_handlers();
   replaced = true;
-  loop_gate = fuzz_gate;
-  loop_after = fuzz_after;
+  loop_hooks.loop_gate = fuzz_gate;
+  loop_hooks.loop_after = fuzz_after;
   reset_engine();
   std::string text;
   for (const std::string &line : fuzz_lines(data, size, MAX_LINES))

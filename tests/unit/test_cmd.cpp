@@ -14,7 +14,8 @@ int runs = 0;
 void record_args() {
   runs++;
   seen_args.clear();
-  for (int i = 0; i < cmd_input.arg_count; i++) seen_args.push_back(cmd_input.arg[i]);
+  for (int i = 0; i < dispatcher.cmd_input.arg_count; i++)
+    seen_args.push_back(dispatcher.cmd_input.arg[i]);
 }
 
 COMMAND test_set[] = {
@@ -26,10 +27,10 @@ COMMAND test_set[] = {
 
 // Runs each test with the test set loaded as the debug protocol's commands.
 struct Dispatch : testing::Test {
-  COMMAND *saved_set = commands[PROTOCOL_DEBUG];
+  const COMMAND *saved_set = dispatcher.commands[PROTOCOL_DEBUG];
   int saved_protocol = front_end.protocol;
   void SetUp() override {
-    commands[PROTOCOL_DEBUG] = test_set;
+    dispatcher.commands[PROTOCOL_DEBUG] = test_set;
     front_end.protocol = PROTOCOL_DEBUG;
     front_end.engine_state = ENGINE_IDLE;
     initialize_cmds();
@@ -37,7 +38,7 @@ struct Dispatch : testing::Test {
     seen_args.clear();
   }
   void TearDown() override {
-    commands[PROTOCOL_DEBUG] = saved_set;
+    dispatcher.commands[PROTOCOL_DEBUG] = saved_set;
     front_end.protocol = saved_protocol;
     front_end.engine_state = ENGINE_IDLE;
     initialize_cmds();
@@ -66,7 +67,7 @@ TEST(CmdTable, ConsoleSetIsFoundUnderItsSlots) {
     COMMAND *found = cmd_lookup(c->name);
     ASSERT_NE(found, nullptr) << c->name;
     EXPECT_EQ(found->handler, c->handler);
-    EXPECT_EQ(&cmd_table[found->index], found);
+    EXPECT_EQ(&dispatcher.cmd_table[found->index], found);
     EXPECT_GE(found->index, cmd_hashkey(c->name));
   }
   EXPECT_EQ(cmd_lookup("Display"), nullptr);  // case-sensitive
@@ -99,9 +100,9 @@ TEST(CmdTable, CollisionsProbeUpwardAndStopAtTheEnd) {
                           by_slot[1023][0], by_slot[1023][1]};
   for (int i = 0; i < 5; i++) set[i] = {0, names[i], nullptr, CMD_ANYTIME, record_args};
   set[5] = {0, nullptr, nullptr, 0, nullptr};
-  COMMAND *saved_set = commands[PROTOCOL_TUNE];
+  const COMMAND *saved_set = dispatcher.commands[PROTOCOL_TUNE];
   int saved = front_end.protocol;
-  commands[PROTOCOL_TUNE] = set;
+  dispatcher.commands[PROTOCOL_TUNE] = set;
   front_end.protocol = PROTOCOL_TUNE;
   initialize_cmds();
   for (int i = 0; i < 3; i++) {
@@ -111,7 +112,7 @@ TEST(CmdTable, CollisionsProbeUpwardAndStopAtTheEnd) {
   ASSERT_NE(cmd_lookup(names[3]), nullptr);
   EXPECT_EQ(cmd_lookup(names[3])->index, 1023);
   EXPECT_EQ(cmd_lookup(names[4]), nullptr);  // no wrap-around: dropped
-  commands[PROTOCOL_TUNE] = saved_set;
+  dispatcher.commands[PROTOCOL_TUNE] = saved_set;
   front_end.protocol = saved;
   initialize_cmds();
 }
@@ -119,7 +120,7 @@ TEST(CmdTable, CollisionsProbeUpwardAndStopAtTheEnd) {
 TEST_F(Dispatch, SplitsArgumentsAndQuotedText) {
   EXPECT_EQ(run("rec  a\t\tb  "), 1);
   EXPECT_EQ(seen_args, (std::vector<std::string>{"rec", "a", "b"}));
-  EXPECT_EQ(cmd_input.arg_count, 3);
+  EXPECT_EQ(dispatcher.cmd_input.arg_count, 3);
 
   EXPECT_EQ(run("rec \"my games.pgn\" 3"), 1);
   EXPECT_EQ(seen_args, (std::vector<std::string>{"rec", "my games.pgn", "3"}));
@@ -132,7 +133,7 @@ TEST_F(Dispatch, SplitsArgumentsAndQuotedText) {
   EXPECT_EQ(run("rec  \"a b\""), 1);
   EXPECT_EQ(seen_args, (std::vector<std::string>{"rec", "\"a", "b\""}));
   // The copy of the line is kept whole.
-  EXPECT_STREQ(cmd_input.line, "rec  \"a b\"");
+  EXPECT_STREQ(dispatcher.cmd_input.line, "rec  \"a b\"");
 }
 
 TEST_F(Dispatch, CommentsBlankLinesAndUnknownWords) {
@@ -186,12 +187,12 @@ TEST_F(Dispatch, ShellEscapeRunsTheRestOfTheLine) {
 }
 
 TEST_F(Dispatch, CmdParseSplitsTheLineAgain) {
-  snprintf(cmd_input.line, sizeof cmd_input.line, "a,b,,c d");
+  snprintf(dispatcher.cmd_input.line, sizeof dispatcher.cmd_input.line, "a,b,,c d");
   cmd_parse(",");
-  ASSERT_EQ(cmd_input.arg_count, 3);
-  EXPECT_STREQ(cmd_input.arg[0], "a");
-  EXPECT_STREQ(cmd_input.arg[1], "b");
-  EXPECT_STREQ(cmd_input.arg[2], "c d");
+  ASSERT_EQ(dispatcher.cmd_input.arg_count, 3);
+  EXPECT_STREQ(dispatcher.cmd_input.arg[0], "a");
+  EXPECT_STREQ(dispatcher.cmd_input.arg[1], "b");
+  EXPECT_STREQ(dispatcher.cmd_input.arg[2], "c d");
 }
 
 TEST_F(Dispatch, HelpListsTheCurrentSetInOrder) {
@@ -288,7 +289,8 @@ TEST(ConsoleCommands, XboardSwitchesTheCommandSet) {
 // The debug front_end.protocol plays moves under its own prompt and knows no
 // command, not even the console's "exit".
 TEST(DebugProtocol, HasItsPromptAndNoCommands) {
-  int saved_protocol = front_end.protocol, saved_side = front_end.kova_side, saved_notation = front_end.notation;
+  int saved_protocol = front_end.protocol, saved_side = front_end.kova_side,
+      saved_notation = front_end.notation;
   front_end.notation = NOTATION_SAN;
   initialize_board(nullptr);
   cmd_debug();
