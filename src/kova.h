@@ -1584,8 +1584,13 @@ typedef int (*PROBE_EGBB)(int player, int w_king, int b_king, int piece1, int sq
                           int square2, int piece3, int square3);
 typedef void (*LOAD_EGBB)(char *path, int cache_size, int load_options);
 enum { EGBB_NOT_FOUND = 99999 };
-extern int egbb_is_loaded;
-extern PROBE_EGBB probe_egbb;
+// The bitbases as probe.cpp, their owner, has loaded them: whether the
+// library and its files are in use, and its probing entry point.
+struct EGBB {
+  int egbb_is_loaded;
+  PROBE_EGBB probe_egbb;
+};
+extern EGBB egbb;
 int LoadEgbbLibrary(const char *path, int cache_size);
 // The directory start-up loads the bitbases from ("egbb/" or, when that
 // holds no library, an installed Kova's lib/kova/egbb/).

@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
   }
   // The bitbases are loaded before the workers are created, so that every
   // search process inherits the library and its (read-only) tables.
-  egbb_is_loaded = LoadEgbbLibrary(egbb_directory(), 4194304);
+  egbb.egbb_is_loaded = LoadEgbbLibrary(egbb_directory(), 4194304);
 #ifndef KOVA_SINGLE
   // The shared region and three worker processes, parked until the first
   // search.

@@ -9,8 +9,7 @@
 
 #include "kova.h"
 
-int egbb_is_loaded = 0;
-PROBE_EGBB probe_egbb = nullptr;
+EGBB egbb = {0, nullptr};
 static int egbb_load_type = 1;
 // The library's piece codes by colour * 6 + piece type.
 static const int egbb_piece_code[12] = {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7};
@@ -24,7 +23,7 @@ static void *egbb_library = nullptr;
 #endif
 
 static void release_library() {
-  probe_egbb = nullptr;
+  egbb.probe_egbb = nullptr;
   if (!egbb_library) return;
 #ifdef _WIN32
   FreeLibrary(egbb_library);
@@ -83,7 +82,7 @@ int LoadEgbbLibrary(const char *path, int cache_size) {
     return 0;
   }
   load_egbb(directory, cache_size, egbb_load_type);
-  probe_egbb = probe;
+  egbb.probe_egbb = probe;
   print("EgbbProbe loaded!\n");
   return 1;
 }
@@ -117,7 +116,7 @@ const char *egbb_directory() {
 }
 
 int probe_bitbases(VALUE *score) {
-  if (!probe_egbb) return 0;
+  if (!egbb.probe_egbb) return 0;
   int code[3] = {0, 0, 0}, square[3] = {0, 0, 0};
   int count = 0;
   // Pieces other than the kings by type from pawn to queen, White before
@@ -132,8 +131,8 @@ int probe_bitbases(VALUE *score) {
       }
     }
   }
-  int result = probe_egbb(board.side_tm, board.king_square[WHITE], board.king_square[BLACK],
-                          code[0], square[0], code[1], square[1], code[2], square[2]);
+  int result = egbb.probe_egbb(board.side_tm, board.king_square[WHITE], board.king_square[BLACK],
+                               code[0], square[0], code[1], square[1], code[2], square[2]);
   if (result == EGBB_NOT_FOUND) {
     // Quiescence nodes probe five-man positions that a library may not hold:
     // show one such board per search, and only on the console, where it

@@ -197,7 +197,7 @@ epilogue:
 search_start:
   smp_count_node();
   if (node_entry_decides(sb, 0, &v)) RETURN(v);
-  if (egbb_is_loaded && pop_count(board.occupied_bb) <= 4 && probe_bitbases(&v)) {
+  if (egbb.egbb_is_loaded && pop_count(board.occupied_bb) <= 4 && probe_bitbases(&v)) {
     // Nearer wins score higher: 40 per ply from the root.
     if (v >= KNOWN_WIN)
       v = (VALUE)(v - KNOWN_WIN_STEP * sb->ply);
@@ -331,7 +331,7 @@ qsearch_start:
   smp_count_qnode();
   prefetch_evaluation();
   if (node_entry_decides(sb, 1, &v)) RETURN(v);
-  if (egbb_is_loaded && pop_count(board.occupied_bb) <= 5 && probe_bitbases(&v)) {
+  if (egbb.egbb_is_loaded && pop_count(board.occupied_bb) <= 5 && probe_bitbases(&v)) {
     sb->depth = 1;
     hash_store(sb, 0, v, HASH_LOWER, 0);
     hash_store(sb, 0, v, HASH_LOWER, 1);

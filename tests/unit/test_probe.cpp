@@ -45,7 +45,7 @@ TEST(Bitbases, MissingOrIncompleteLibraryIsNotLoaded) {
   PrintCapture capture;
   EXPECT_EQ(LoadEgbbLibrary(path.c_str(), 4194304), 0);
   EXPECT_EQ(capture.text(), "EgbbProbe failed to load! egbbso.so\n");
-  EXPECT_EQ(probe_egbb, nullptr);
+  EXPECT_EQ(egbb.probe_egbb, nullptr);
   VALUE score = 123;
   EXPECT_EQ(probe_bitbases(&score), 0);
   EXPECT_EQ(score, 123);
