@@ -986,8 +986,8 @@ enum {
 // Parameter files saved before keep their meaning only while every number
 // stays: a new parameter goes at the end of the list.
 static_assert(PARAM_SIDE_TM_VALUE == 24, "the parameters keep their numbers");
-extern EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1];
-extern EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
+// The descriptors are fixed; the values they point to, eval_params's, change.
+extern const EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1];
 
 // initeval.cpp: the parameter record (EVAL_PARAMS, above)
 extern EVAL_PARAMS eval_params;
@@ -1005,7 +1005,7 @@ void eval_caches_clear();  // empties the evaluation and pawn caches
 int param_element_count(const EVAL_PARAMETER *p);
 int initialize_params(EVAL_PARAMETER *set);  // 0 (set left empty) if out of memory
 void free_params(EVAL_PARAMETER *set);
-void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to);
+void copy_params(const EVAL_PARAMETER *from, const EVAL_PARAMETER *to);
 // Takes the values of another process's record over (with the tables
 // derived from them); returns 1 when they differ from the ones in use.
 int eval_params_load(const EVAL_PARAMS *from);
@@ -1018,7 +1018,7 @@ void tune_pgn(const char *path);
 // positions of check_path (may be null) and writes the result to out_path.
 void tune_results(const char *train_path, const char *out_path, const char *check_path,
                   double result_weight);
-void modify_eval(EVAL_PARAMETER *table, int fails);
+void modify_eval(const EVAL_PARAMETER *table, int fails);
 int tune_pgn_func(void *delta, PGN_GAME *game);
 // Sets parameter `number` (a decimal word) from `count` value words; prints
 // the error message and returns 0 when the update is refused.

@@ -138,7 +138,7 @@ BITBOARD trapped_rook_mask[2][8];
 EVAL_PARAMETER_LIST(CHECK_SHAPE)
 #undef CHECK_SHAPE
 
-EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1] = {
+const EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1] = {
 #define DESCRIPTOR(name, array, dimensions, size1, size2) \
   {(int16_t *)&eval_params.array, dimensions, size1, size2},
     EVAL_PARAMETER_LIST(DESCRIPTOR)
@@ -146,9 +146,6 @@ EVAL_PARAMETER eval_parameter[EVAL_PARAMETER_COUNT + 1] = {
     // The end of the table.
     {nullptr, 0, 0, 0},
 };
-
-// The tuner's best set so far; starts empty (all descriptors zero).
-EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
 
 int param_element_count(const EVAL_PARAMETER *p) {
   return shape_element_count(p->dimensions, p->size1, p->size2);
@@ -206,7 +203,7 @@ void free_params(EVAL_PARAMETER *set) {
   }
 }
 
-void copy_params(const EVAL_PARAMETER *from, EVAL_PARAMETER *to) {
+void copy_params(const EVAL_PARAMETER *from, const EVAL_PARAMETER *to) {
   for (int i = 0; from[i].value; i++)
     memcpy(to[i].value, from[i].value, (size_t)param_element_count(&from[i]) * sizeof(int16_t));
 }
@@ -249,7 +246,7 @@ int update_param(const char *number, char **values, int count) {
     print("Invalid parameter number.\n");
     return 0;
   }
-  EVAL_PARAMETER *p = &eval_parameter[n];
+  const EVAL_PARAMETER *p = &eval_parameter[n];
   int elements = param_element_count(p);
   int first = 0;
   if (offset >= 0) {

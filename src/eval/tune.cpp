@@ -4,6 +4,9 @@
 // decisive games cost by the perturbed evaluation; a smaller total wins.
 #include "kova.h"
 
+// The tuner's best set so far; starts empty (all descriptors zero).
+static EVAL_PARAMETER best_params[EVAL_PARAMETER_COUNT + 1];
+
 // Searches the position on the board full-width to depth (quarter plies)
 // with the open window, as a principal-variation node pushed directly on
 // the stack (the worker processes take no part). A stopped search unwinds
@@ -33,7 +36,7 @@ int tune_pgn_func(void *delta, PGN_GAME *game) {
   return 0;
 }
 
-void modify_eval(EVAL_PARAMETER *table, int fails) {
+void modify_eval(const EVAL_PARAMETER *table, int fails) {
   int count = 0;
   while (table[count].value) count++;
   if (count == 0) return;
