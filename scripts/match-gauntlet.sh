@@ -7,14 +7,16 @@
 #
 #   scripts/match-gauntlet.sh [-e engine] [-1 first.ini] [-2 second.ini]
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
-#       opponent
+#       [-c cores] opponent
 #
 # opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, or kova (the same program a second
 # time; with -2 it starts with its own Kova.ini, for example a parameter
 # file, against the first engine's -1). Defaults: build/kova-single, 100
 # games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
 # The games are in OUTDIR/games.pgn; Kova is "Kova" (the second Kova
-# "Kova-2").
+# "Kova-2"). With -c CORES (a comma-separated list of processor numbers)
+# match k and both its engines run on the k-th of them (taskset), so that a
+# match never shares a core with another.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +30,8 @@ tc=0:10
 inc=0.1
 jobs=3
 outdir=""
-while getopts e:1:2:g:t:i:j:o: option; do
+cores=""
+while getopts e:1:2:g:t:i:j:o:c: option; do
   case $option in
     e) engine=$OPTARG ;;
     1) first_ini=$OPTARG ;;
@@ -38,7 +41,8 @@ while getopts e:1:2:g:t:i:j:o: option; do
     i) inc=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) outdir=$OPTARG ;;
-    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] opponent" ;;
+    c) cores=$OPTARG ;;
+    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] [-c cores] opponent" ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -87,6 +91,11 @@ while [ "$k" -le "$jobs" ]; do
     "$here/openings.pgn" > "$job/openings.pgn"
   count=$(grep -c '^\[Event ' "$job/openings.pgn")
   (
+    if [ -n "$cores" ]; then
+      core=$(echo "$cores" | awk -F, -v k="$k" '{print $k}')
+      [ -n "$core" ] || die "-c $cores: no core for match $k"
+      xboard_pin="taskset -c $core"
+    fi
     # shellcheck disable=SC2086
     xboard_run "$job" \
       -fcp "$engine" -fd "$job/first" -fn Kova \

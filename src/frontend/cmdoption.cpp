@@ -255,7 +255,7 @@ void cmd_cores() {
 }
 #endif
 
-// "strength elo" plays at a level below full strength (1000 to 2200 Elo),
+// "strength elo" plays at a level below full strength (1200 to 2300 Elo),
 // "strength off" at full strength again; "strength" alone tells the level.
 // Under xboard only a refusal is answered, as an error the interface shows.
 void cmd_strength() {
