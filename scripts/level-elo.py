@@ -21,6 +21,7 @@ Prints one row a level (Markdown), lowest level first.
 """
 
 import argparse
+import glob
 import math
 import os
 import re
@@ -87,10 +88,15 @@ def main():
     for d in args.dirs:
         for entry in sorted(os.listdir(d)):
             m = re.fullmatch(r"(\d+|full)-(\w+)", entry)
-            pgn = os.path.join(d, entry, "games.pgn")
-            if not m or m.group(2) not in anchors or not os.path.isfile(pgn):
+            if not m or m.group(2) not in anchors:
                 continue
-            games.setdefault(m.group(1), {}).setdefault(m.group(2), []).extend(kova_results(pgn))
+            # A finished match's games, else those of its matches so far.
+            pgns = [os.path.join(d, entry, "games.pgn")]
+            if not os.path.isfile(pgns[0]):
+                pgns = sorted(glob.glob(os.path.join(d, entry, "job*", "games.pgn")))
+            for pgn in pgns:
+                games.setdefault(m.group(1), {}).setdefault(m.group(2), []).extend(
+                    kova_results(pgn))
 
     print("| Level asked | Games | " + " | ".join(
         "%s (%d)" % (NAMES[o], anchors[o]) for o in NAMES) + " | Score | Measured Elo (95%) |")

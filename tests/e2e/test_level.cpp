@@ -69,7 +69,7 @@ TEST_P(Levels, TheStrengthCommandOnTheConsoleAndUnderXboard) {
   EXPECT_EQ(r.status, 0);
   for (const char *text :
        {"Strength must be between 1200 and 2300 Elo, or off.\n",
-        "Strength 1500 Elo: depth 5, moves up to 75 centipawns below the best.\n",
+        "Strength 1500 Elo: depth 5, moves up to 50 centipawns below the best.\n",
         "Full strength.\n", "tellusererror strength must be between 1200 and 2300 Elo, or off\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   // "strength 1500" prints its level twice (when set and when asked).

@@ -13,7 +13,7 @@ TEST(Level, TheBudgetGrowsAndTheMarginShrinksAsTheLevelRises) {
   EXPECT_EQ(level_for(0).depth, 0);
   LEVEL low = level_for(LEVEL_ELO_MIN), high = level_for(LEVEL_ELO_MAX);
   EXPECT_EQ(low.depth, 3);
-  EXPECT_EQ(low.margin, 120);
+  EXPECT_EQ(low.margin, 90);
   EXPECT_EQ(high.depth, 13);
   EXPECT_EQ(high.margin, 0);
   LEVEL before = low;
@@ -24,7 +24,7 @@ TEST(Level, TheBudgetGrowsAndTheMarginShrinksAsTheLevelRises) {
     before = l;
   }
   EXPECT_EQ(level_for(1500).depth, 5);  // 4.5 plies, rounded up
-  EXPECT_EQ(level_for(1500).margin, 75);
+  EXPECT_EQ(level_for(1500).margin, 50);
   EXPECT_TRUE(set_level(1234));
   EXPECT_EQ(level_elo, 1234);
   EXPECT_FALSE(set_level(1199));
