@@ -137,6 +137,19 @@ def main():
         print("| %s | %d | %s | %.1f%% | %s |" % (asked, n, " | ".join(cells), 100 * mean,
                                                   measured))
 
+    # The ladder: against each opponent, a higher level never scores lower.
+    print()
+    for o in NAMES:
+        row = [(level, games[level][o]) for level in sorted(games, key=level_key)
+               if games[level].get(o)]
+        if not row:
+            continue
+        shares = [sum(r) / len(r) for _, r in row]
+        holds = all(a <= b for a, b in zip(shares, shares[1:]))
+        print("%s: %s: %s" % (NAMES[o], ", ".join(
+            "%s %.1f%%" % (level, 100 * x) for (level, _), x in zip(row, shares)),
+            "the ladder holds" if holds else "A HIGHER LEVEL SCORES LOWER"))
+
 
 if __name__ == "__main__":
     main()
