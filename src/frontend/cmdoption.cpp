@@ -285,6 +285,9 @@ void cmd_strength() {
     return;
   }
   LEVEL l = level_for(level_elo);
-  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n", level_elo,
-        l.depth, l.margin);
+  if (l.margin)
+    print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n", level_elo,
+          l.depth, l.margin);
+  else
+    print("Strength %i Elo: depth %i, the best move.\n", level_elo, l.depth);
 }

@@ -17,7 +17,7 @@ struct LEVEL_ROW {
 };
 static const LEVEL_ROW level_rows[] = {
     {1200, 3, 90}, {1400, 4, 60}, {1600, 5, 40}, {1800, 6, 40},
-    {2000, 7, 15},  {2200, 10, 5}, {2300, 13, 0},
+    {2000, 7, 15}, {2200, 10, 5}, {2300, 13, 0},
 };
 enum { LEVEL_ROWS = sizeof level_rows / sizeof level_rows[0] };
 

@@ -55,6 +55,7 @@ TEST_P(Levels, UciLimitStrengthSearchesToTheLevelsDepthAndPlaysLegalMoves) {
 
 TEST_P(Levels, TheStrengthCommandOnTheConsoleAndUnderXboard) {
   RunResult r = run({at_prompt("strength 5000"),
+                     at_prompt("strength 2300"),
                      at_prompt("strength 1500"),
                      at_prompt("strength"),
                      at_prompt("e4"),
@@ -70,7 +71,8 @@ TEST_P(Levels, TheStrengthCommandOnTheConsoleAndUnderXboard) {
   for (const char *text :
        {"Strength must be between 1200 and 2300 Elo, or off.\n",
         "Strength 1500 Elo: depth 5, moves up to 50 centipawns below the best.\n",
-        "Full strength.\n", "tellusererror strength must be between 1200 and 2300 Elo, or off\n"})
+        "Strength 2300 Elo: depth 13, the best move.\n", "Full strength.\n",
+        "tellusererror strength must be between 1200 and 2300 Elo, or off\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   // "strength 1500" prints its level twice (when set and when asked).
   EXPECT_EQ(occurrences(r.out, "Strength 1500 Elo"), 2) << r.out;
