@@ -6,12 +6,14 @@
 # Kova's W-D-L, score and Elo difference to the opponent.
 #
 #   scripts/level-ladder.sh [-e engine] [-g games] [-j jobs] [-t tc] [-i inc]
-#       [-o outdir] "LEVEL..." "OPPONENT..."
+#       [-o outdir] [-c cores] [-f first] "LEVEL..." "OPPONENT..."
 #
 # LEVEL: an Elo of the strength command (1000 to 2200) or "full";
 # OPPONENT: fairymax, hoichess, sjeng, phalanx (see match-gauntlet.sh).
 # Defaults: 20 games a match, 2 matches side by side, output in
-# ladder-out/. The table is also in OUTDIR/ladder.txt.
+# ladder-out/. The table is also in OUTDIR/ladder.txt. -c CORES pins the
+# matches to those processors, one each, and -f FIRST starts them at that
+# opening (see match-gauntlet.sh).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +23,9 @@ jobs=2
 tc=0:10
 inc=0.1
 outdir=ladder-out
-while getopts e:g:j:t:i:o: option; do
+cores=""
+first=1
+while getopts e:g:j:t:i:o:c:f: option; do
   case $option in
     e) engine=$OPTARG ;;
     g) games=$OPTARG ;;
@@ -29,7 +33,10 @@ while getopts e:g:j:t:i:o: option; do
     t) tc=$OPTARG ;;
     i) inc=$OPTARG ;;
     o) outdir=$OPTARG ;;
-    *) echo "usage: $0 [-e engine] [-g games] [-j jobs] [-t tc] [-i inc] [-o outdir] levels opponents" >&2
+    c) cores=$OPTARG ;;
+    f) first=$OPTARG ;;
+    *) echo "usage: $0 [-e engine] [-g games] [-j jobs] [-t tc] [-i inc] [-o outdir] [-c cores] [-f first]" \
+         "levels opponents" >&2
        exit 2 ;;
   esac
 done
@@ -44,7 +51,8 @@ for level in $1; do
   for opponent in $2; do
     out=$outdir/$level-$opponent
     "$here/match-gauntlet.sh" -e "$engine" -1 "$ini" -g "$games" -j "$jobs" -t "$tc" -i "$inc" \
-      -o "$out" "$opponent" > "$out.log" 2>&1 || echo "$level vs $opponent: match problems (see $out.log)"
+      -f "$first" ${cores:+-c "$cores"} -o "$out" "$opponent" > "$out.log" 2>&1 ||
+      echo "$level vs $opponent: match problems (see $out.log)"
     score=$(grep '^Kova: ' "$out.log" | tail -1)
     echo "level $level vs $opponent: ${score#Kova: }" | tee -a "$outdir/ladder.txt"
   done

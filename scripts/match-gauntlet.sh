@@ -7,14 +7,17 @@
 #
 #   scripts/match-gauntlet.sh [-e engine] [-1 first.ini] [-2 second.ini]
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
-#       opponent
+#       [-c cores] [-f first] opponent
 #
 # opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, or kova (the same program a second
 # time; with -2 it starts with its own Kova.ini, for example a parameter
 # file, against the first engine's -1). Defaults: build/kova-single, 100
 # games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
 # The games are in OUTDIR/games.pgn; Kova is "Kova" (the second Kova
-# "Kova-2").
+# "Kova-2"). With -c CORES (a comma-separated list of processor numbers)
+# match k and both its engines run on the k-th of them (taskset), so that a
+# match never shares a core with another. -f N starts at the N-th opening
+# (the default 1), the ones before it played last.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +31,9 @@ tc=0:10
 inc=0.1
 jobs=3
 outdir=""
-while getopts e:1:2:g:t:i:j:o: option; do
+cores=""
+first=1
+while getopts e:1:2:g:t:i:j:o:c:f: option; do
   case $option in
     e) engine=$OPTARG ;;
     1) first_ini=$OPTARG ;;
@@ -38,7 +43,9 @@ while getopts e:1:2:g:t:i:j:o: option; do
     i) inc=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) outdir=$OPTARG ;;
-    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] opponent" ;;
+    c) cores=$OPTARG ;;
+    f) first=$OPTARG ;;
+    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] [-c cores] [-f first] opponent" ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -83,10 +90,19 @@ while [ "$k" -le "$jobs" ]; do
   mkdir -p "$job/first" "$job/second" "$job/home"
   [ -z "$first_ini" ] || cp "$first_ini" "$job/first/Kova.ini"
   [ -z "$second_ini" ] || cp "$second_ini" "$job/second/Kova.ini"
-  awk -v k="$k" -v n="$jobs" '/^\[Event /{g++} (g - 1) % n == k - 1' \
-    "$here/openings.pgn" > "$job/openings.pgn"
+  # From opening FIRST on (-f), the ones before it last, so that a further
+  # match of the same pair can start on openings not yet played.
+  awk -v k="$k" -v n="$jobs" -v f="$first" '
+    /^\[Event /{g++}
+    (g - 1) % n == k - 1 { if (g >= f) print; else rest = rest $0 "\n" }
+    END { printf "%s", rest }' "$here/openings.pgn" > "$job/openings.pgn"
   count=$(grep -c '^\[Event ' "$job/openings.pgn")
   (
+    if [ -n "$cores" ]; then
+      core=$(echo "$cores" | awk -F, -v k="$k" '{print $k}')
+      [ -n "$core" ] || die "-c $cores: no core for match $k"
+      xboard_pin="taskset -c $core"
+    fi
     # shellcheck disable=SC2086
     xboard_run "$job" \
       -fcp "$engine" -fd "$job/first" -fn Kova \

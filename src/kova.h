@@ -647,7 +647,7 @@ void multipv_play_line(MOVE move);
 // level.cpp: levels below full strength (UCI_LimitStrength and UCI_Elo, the
 // "strength" command): a depth budget and a choice among the best root
 // lines within a margin of the best score.
-enum { LEVEL_ELO_MIN = 1000, LEVEL_ELO_MAX = 2200, LEVEL_LINES = 4 };
+enum { LEVEL_ELO_MIN = 1200, LEVEL_ELO_MAX = 2300, LEVEL_LINES = 4 };
 struct LEVEL {
   int depth;   // plies; 0 at full strength
   int margin;  // centipawns below the best score a move may lose

@@ -105,7 +105,7 @@ const COMMAND def_commands[] = {
      "read the contents of a file as if they were commands, then return to standard input",
      CMD_ANYTIME, cmd_source},
     {0, "st", "set Kova to think for a certain time each move", CMD_ANYTIME, cmd_st},
-    {0, "strength", "play at a level below full strength (1000-2200 Elo) or off", CMD_ANYTIME,
+    {0, "strength", "play at a level below full strength (1200-2300 Elo) or off", CMD_ANYTIME,
      cmd_strength},
     {0, "test", "run Kova on an EPD test suite", CMD_IDLE, cmd_test},
     {0, "testeval", "test the symmetry of Kova's eval", CMD_IDLE, cmd_testeval},

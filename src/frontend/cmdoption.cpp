@@ -304,7 +304,7 @@ void cmd_cores() {
 }
 #endif
 
-// "strength elo" plays at a level below full strength (1000 to 2200 Elo),
+// "strength elo" plays at a level below full strength (1200 to 2300 Elo),
 // "strength off" at full strength again; "strength" alone tells the level.
 // Under xboard only a refusal is answered, as an error the interface shows.
 void cmd_strength() {
@@ -334,6 +334,9 @@ void cmd_strength() {
     return;
   }
   LEVEL l = level_for(search_settings.level_elo);
-  print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n",
-        search_settings.level_elo, l.depth, l.margin);
+  if (l.margin)
+    print("Strength %i Elo: depth %i, moves up to %i centipawns below the best.\n",
+          search_settings.level_elo, l.depth, l.margin);
+  else
+    print("Strength %i Elo: depth %i, the best move.\n", search_settings.level_elo, l.depth);
 }

@@ -14,8 +14,8 @@ struct LEVEL_ROW {
   int margin;  // centipawns
 };
 static const LEVEL_ROW level_rows[] = {
-    {1000, 1, 200}, {1200, 2, 150}, {1400, 3, 110}, {1600, 4, 80},
-    {1800, 5, 50},  {2000, 6, 30},  {2200, 8, 10},
+    {1200, 3, 90}, {1400, 4, 60}, {1600, 5, 40}, {1800, 6, 40},
+    {2000, 7, 15}, {2200, 10, 5}, {2300, 13, 0},
 };
 enum { LEVEL_ROWS = sizeof level_rows / sizeof level_rows[0] };
 
@@ -55,7 +55,10 @@ void level_begin_search() {
   level_active = level_applies();
   if (!level_active) return;
   saved_multi_pv = search_settings.multi_pv;
-  if (search_settings.multi_pv < LEVEL_LINES) search_settings.multi_pv = LEVEL_LINES;
+  // With no margin there is nothing to choose among: the level is its
+  // depth budget alone, without the cost of the extra lines.
+  if (search_settings.multi_pv < LEVEL_LINES && level_for(search_settings.level_elo).margin > 0)
+    search_settings.multi_pv = LEVEL_LINES;
 }
 
 int level_last_iteration(int depth) {

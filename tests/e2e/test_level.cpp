@@ -29,32 +29,33 @@ std::vector<std::string> bestmoves(const std::string &out) {
 
 TEST_P(Levels, UciLimitStrengthSearchesToTheLevelsDepthAndPlaysLegalMoves) {
   RunResult r = run({{"uci", 0},
-                     {"setoption name UCI_Elo value 900", 0, "uciok\n"},
+                     {"setoption name UCI_Elo value 1100", 0, "uciok\n"},
                      {"setoption name UCI_LimitStrength value true", 0},
-                     {"setoption name UCI_Elo value 1000", 0},
+                     {"setoption name UCI_Elo value 1200", 0},
                      {"position startpos", 0},
                      {"go wtime 60000 btime 60000", 0},
                      {"go wtime 60000 btime 60000", 0, "bestmove "},
                      {"setoption name UCI_LimitStrength value false", 0, "bestmove "},
-                     {"go depth 3", 0},
+                     {"go depth 5", 0},
                      {"quit", 0, "bestmove "}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("info string UCI_Elo must be between 1000 and 2200\n"), std::string::npos)
+  EXPECT_NE(r.out.find("info string UCI_Elo must be between 1200 and 2300\n"), std::string::npos)
       << r.out;
   std::vector<std::string> best = bestmoves(r.out);
   ASSERT_EQ(best.size(), 3u) << r.out;
   EXPECT_TRUE(start_moves.count(best[0])) << best[0];
   EXPECT_TRUE(start_moves.count(best[1])) << best[1];
-  // The level's searches end at its one ply; full strength goes on.
+  // The level's searches end at its three plies; full strength goes on.
   size_t full = r.out.find("bestmove ", r.out.find("bestmove ") + 1);
   std::string level_part = r.out.substr(0, full);
-  EXPECT_NE(level_part.find("info depth 1 "), std::string::npos) << r.out;
-  EXPECT_EQ(level_part.find("info depth 2 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("info depth 3 ", full), std::string::npos) << r.out;
+  EXPECT_NE(level_part.find("info depth 3 "), std::string::npos) << r.out;
+  EXPECT_EQ(level_part.find("info depth 4 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("info depth 5 ", full), std::string::npos) << r.out;
 }
 
 TEST_P(Levels, TheStrengthCommandOnTheConsoleAndUnderXboard) {
   RunResult r = run({at_prompt("strength 5000"),
+                     at_prompt("strength 2300"),
                      at_prompt("strength 1500"),
                      at_prompt("strength"),
                      at_prompt("e4"),
@@ -62,15 +63,16 @@ TEST_P(Levels, TheStrengthCommandOnTheConsoleAndUnderXboard) {
                      at_prompt("xboard"),
                      {"protover 2", 0},
                      {"strength 99", 0, "done=1"},
-                     {"strength 1000", 0},
+                     {"strength 1200", 0},
                      {"new", 0},
                      {"go", 0},
                      {"quit", 0, "move "}});
   EXPECT_EQ(r.status, 0);
   for (const char *text :
-       {"Strength must be between 1000 and 2200 Elo, or off.\n",
-        "Strength 1500 Elo: depth 4, moves up to 95 centipawns below the best.\n",
-        "Full strength.\n", "tellusererror strength must be between 1000 and 2200 Elo, or off\n"})
+       {"Strength must be between 1200 and 2300 Elo, or off.\n",
+        "Strength 1500 Elo: depth 5, moves up to 50 centipawns below the best.\n",
+        "Strength 2300 Elo: depth 13, the best move.\n", "Full strength.\n",
+        "tellusererror strength must be between 1200 and 2300 Elo, or off\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   // "strength 1500" prints its level twice (when set and when asked).
   EXPECT_EQ(occurrences(r.out, "Strength 1500 Elo"), 2) << r.out;

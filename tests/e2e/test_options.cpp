@@ -121,7 +121,7 @@ TEST_P(Options, UciAnnouncesItsOptionsBeforeUciok) {
                        "option name BookFile type string default <empty>\n"
                        "option name Clear Hash type button\n"
                        "option name UCI_LimitStrength type check default false\n"
-                       "option name UCI_Elo type spin default 2200 min 1000 max 2200\n"
+                       "option name UCI_Elo type spin default 2300 min 1200 max 2300\n"
                        "option name UCI_Chess960 type check default false\n"
                        "uciok\n"),
             npos)

@@ -12,10 +12,10 @@ namespace {
 TEST(Level, TheBudgetGrowsAndTheMarginShrinksAsTheLevelRises) {
   EXPECT_EQ(level_for(0).depth, 0);
   LEVEL low = level_for(LEVEL_ELO_MIN), high = level_for(LEVEL_ELO_MAX);
-  EXPECT_EQ(low.depth, 1);
-  EXPECT_EQ(low.margin, 200);
-  EXPECT_EQ(high.depth, 8);
-  EXPECT_EQ(high.margin, 10);
+  EXPECT_EQ(low.depth, 3);
+  EXPECT_EQ(low.margin, 90);
+  EXPECT_EQ(high.depth, 13);
+  EXPECT_EQ(high.margin, 0);
   LEVEL before = low;
   for (int elo = LEVEL_ELO_MIN; elo <= LEVEL_ELO_MAX; elo += 25) {
     LEVEL l = level_for(elo);
@@ -23,12 +23,12 @@ TEST(Level, TheBudgetGrowsAndTheMarginShrinksAsTheLevelRises) {
     EXPECT_LE(l.margin, before.margin) << elo;
     before = l;
   }
-  EXPECT_EQ(level_for(1500).depth, 4);  // 3.5 plies, rounded up
-  EXPECT_EQ(level_for(1500).margin, 95);
+  EXPECT_EQ(level_for(1500).depth, 5);  // 4.5 plies, rounded up
+  EXPECT_EQ(level_for(1500).margin, 50);
   EXPECT_TRUE(set_level(1234));
   EXPECT_EQ(search_settings.level_elo, 1234);
-  EXPECT_FALSE(set_level(999));
-  EXPECT_FALSE(set_level(2201));
+  EXPECT_FALSE(set_level(1199));
+  EXPECT_FALSE(set_level(2301));
   EXPECT_EQ(search_settings.level_elo, 1234);
   EXPECT_TRUE(set_level(0));
   EXPECT_EQ(search_settings.level_elo, 0);
@@ -77,7 +77,7 @@ const char *const positions[] = {
 };
 
 TEST(Level, TheMovePlayedIsLegalAndWithinTheMargin) {
-  for (int elo : {(int)LEVEL_ELO_MIN, 1400, 1800, (int)LEVEL_ELO_MAX})
+  for (int elo : {(int)LEVEL_ELO_MIN, 1600, 2000, 2200})
     for (const char *fen : positions) level_move(fen, elo);
 }
 
@@ -91,6 +91,25 @@ TEST(Level, TheLowestLevelVariesItsMoveButNotPastTheMargin) {
   const char *queen_hangs = "4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1";
   for (int i = 0; i < 10; i++)
     EXPECT_EQ(level_move(queen_hangs, LEVEL_ELO_MIN), MAKE_MOVE(3, 35, 0));
+}
+
+// The top level has no margin: it is a depth budget alone, with no extra
+// lines searched to choose among.
+TEST(Level, TheTopLevelPlaysTheSearchsOwnMove) {
+  EXPECT_EQ(level_for(LEVEL_ELO_MAX).margin, 0);
+  initialize_board("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
+  set_level(LEVEL_ELO_MAX);
+  front_end.engine_state = ENGINE_THINKING;
+  front_end.source = 1;
+  {
+    PrintCapture quiet;
+    search_root();
+  }
+  front_end.engine_state = ENGINE_IDLE;
+  EXPECT_EQ(MOVE_BITS(board.pv[0][0]), MAKE_MOVE(3, 35, 0));
+  MOVE moves[MULTIPV_LIMIT];
+  VALUE scores[MULTIPV_LIMIT];
+  EXPECT_EQ(multipv_last_lines(moves, scores, MULTIPV_LIMIT), 0);
 }
 
 // A mate in sight is played at any level.
