@@ -2,7 +2,8 @@
 # Plays Kova in Chess960 under xboard ("variant fischerandom") from Chess960
 # start positions, each position once with each colour, and checks every
 # game like the other match scripts (no illegal move, forfeit, false claim,
-# protocol error or crash by Kova).
+# protocol error or crash by Kova); it then counts each side's castles and
+# has pgn-extract replay every game of the record.
 #
 #   scripts/match-960.sh [-e engine] [-g games] [-t minutes:seconds]
 #       [-i increment] [-s skill] [-r seed] [-c cpus] [-o outdir] opponent
@@ -95,4 +96,59 @@ run_match "$outdir" -variant fischerandom \
   -scp "$second" -sd "$outdir/second" -sn "$sn" \
   -lgf "$outdir/starts.pgn" -lgi -2 -rewindIndex "$count" \
   -mg "$games" -tc "$tc" -inc "$inc" -xponder -egtFormats ""
-check_match "$outdir" "$games" Kova
+status=0
+check_match "$outdir" "$games" Kova || status=$?
+
+# The castles of each side, and a second referee: pgn-extract replays every
+# game of the record from its FEN and must reach the end of each one.
+python3 - "$outdir/games.pgn" << 'PYEOF' || status=1
+import re
+import subprocess
+import sys
+
+path = sys.argv[1]
+try:
+    pgn = open(path, encoding="utf-8", errors="replace").read()
+except OSError:
+    pgn = ""
+games = [g for g in re.split(r'(?=\[Event )', pgn) if g.strip()]
+castles = {"Kova": [0, 0], "opponent": [0, 0]}
+castled_games = 0
+for game in games:
+    tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
+    body = re.sub(r'^\[.*\]\s*$', '', game, flags=re.M)
+    body = re.sub(r'\{[^}]*\}', ' ', body)
+    # Moves alternate from White's first move: the side of each castle is
+    # told by its place in the move list.
+    moves = [t for t in body.split() if not re.match(r'^(\d+\.+|1-0|0-1|1/2-1/2|\*)$', t)]
+    if tags.get("FEN", " w ").split()[1] == "b":
+        moves.insert(0, "..")
+    found = False
+    for ply, move in enumerate(moves):
+        kind = move.rstrip("+#")
+        if kind not in ("O-O", "O-O-O"):
+            continue
+        found = True
+        white = ply % 2 == 0
+        side = "Kova" if tags.get("White" if white else "Black") == "Kova" else "opponent"
+        castles[side][kind == "O-O-O"] += 1
+    castled_games += found
+print("castles: Kova %d (O-O %d, O-O-O %d), opponent %d (O-O %d, O-O-O %d), in %d of %d games"
+      % (sum(castles["Kova"]), castles["Kova"][0], castles["Kova"][1],
+         sum(castles["opponent"]), castles["opponent"][0], castles["opponent"][1],
+         castled_games, len(games)))
+
+try:
+    run = subprocess.run(["pgn-extract", "-Wuci", "-o", "/dev/null", path],
+                         capture_output=True, text=True)
+except OSError:
+    print("pgn-extract not found: the record is not replayed")
+    sys.exit(0)
+replayed = re.search(r'(\d+) games? matched out of (\d+)', run.stderr + run.stdout)
+failures = [line for line in run.stderr.splitlines() if line.startswith("Failed to make move")]
+if failures or not replayed or int(replayed.group(1)) != len(games):
+    print("PROBLEM: pgn-extract could not replay the record: %s" % (failures[:5] or run.stderr.strip()[-300:]))
+    sys.exit(1)
+print("pgn-extract replayed all %d games" % len(games))
+PYEOF
+exit $status

@@ -135,7 +135,12 @@ for number, game in enumerate(games, 1):
     if result not in ("1-0", "0-1", "1/2-1/2"):
         problems.append("game %d has no result (%s)" % (number, result))
         continue
-    kova_white = white.startswith(name)
+    # An exact name wins over a prefix: in self-play the second Kova's name
+    # ("Kova-2") starts with the first one's.
+    if name in (white, black):
+        kova_white = white == name
+    else:
+        kova_white = white.startswith(name)
     if result == "1/2-1/2":
         score["draw"] += 1
         kova_won = False
