@@ -1324,6 +1324,14 @@ int polyglot_probe();
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip
 enum { SOLUTION_LIST_SIZE = 256 };
 extern int test_type;  // 0 "bm", 1 "am"
+// The operation a record is judged by: its first "bm" or "am", or the one
+// named (a record without it is judged by its first).
+enum { TEST_JUDGE_FIRST, TEST_JUDGE_BEST, TEST_JUDGE_AVOIDED };
+extern int test_judge;
+// Whether each position is searched for its whole time and judged by the
+// move the search ends with, instead of stopping once three iterations in
+// a row satisfied the record.
+extern int test_full_time;
 extern MOVE solution_list[SOLUTION_LIST_SIZE];
 extern int solution_count;
 extern int correct;

@@ -5,6 +5,8 @@
 #include "kova.h"
 
 int test_type = 0;
+int test_judge = TEST_JUDGE_FIRST;
+int test_full_time = 0;
 // The record's moves, and what the search of it has shown so far: whether
 // its best move is correct, for how many iterations in a row, and when it
 // was found.
@@ -66,13 +68,30 @@ static void bad_record(int number, const char *line) {
   print("Bad epd record at position %i: %s%s", number, line, n && line[n - 1] == '\n' ? "" : "\n");
 }
 
-// Reads the solutions of the first "bm" or "am" operation of the record in
-// cmd_input: the words after it up to the one that ends with ';'.
+// The word of the operation the record is judged by: the one the run asks
+// for when the record has it, else the record's first "bm" or "am".
+static int judged_operation(int i) {
+  const char *op = cmd_input.arg[i];
+  if (strcmp(op, "bm") && strcmp(op, "am")) return 0;
+  if (test_judge == TEST_JUDGE_FIRST) return 1;
+  const char *wanted = test_judge == TEST_JUDGE_AVOIDED ? "am" : "bm";
+  if (!strcmp(op, wanted)) return 1;
+  for (int j = 0; j < cmd_input.arg_count; j++)
+    if (!strcmp(cmd_input.arg[j], wanted)) return 0;
+  // No such operation: the first one there is judges the record.
+  for (int j = 0; j < i; j++)
+    if (!strcmp(cmd_input.arg[j], "bm") || !strcmp(cmd_input.arg[j], "am")) return 0;
+  return 1;
+}
+
+// Reads the solutions of the judged operation of the record in cmd_input
+// (by default its first "bm" or "am"): the words after it up to the one
+// that ends with ';'.
 static void parse_solutions(int number) {
   solution_count = 0;
   for (int i = 0; i < cmd_input.arg_count; i++) {
     const char *op = cmd_input.arg[i];
-    if (strcmp(op, "bm") && strcmp(op, "am")) continue;
+    if (!judged_operation(i)) continue;
     test_type = op[0] == 'a';
     for (int j = i + 1; j < cmd_input.arg_count; j++) {
       char word[64];
@@ -90,20 +109,29 @@ static void parse_solutions(int number) {
       }
       if (end) break;
     }
-    // A record that names both best and avoided moves is judged by the
-    // first list alone.
+    // A record that names both best and avoided moves is judged by one
+    // list alone.
     return;
   }
 }
 
-int check_solutions(MOVE move, int depth) {
-  if (correct) correct_length++;
+// Whether a move satisfies the record: one of its best moves, or none of
+// its avoided moves.
+static int move_satisfies(MOVE move) {
   int listed = 0;
   for (int i = 0; i < solution_count; i++)
     if (solution_list[i] == MOVE_BITS(move)) listed = 1;
-  correct = test_type ? !listed : listed;
+  return test_type ? !listed : listed;
+}
+
+int check_solutions(MOVE move, int depth) {
+  if (correct) correct_length++;
+  correct = move_satisfies(move);
   solution_depth = depth;
   solution_time = time_used();
+  // A run on the full time judges the move the search ends with, as a game
+  // would play it, so no answer ends it early.
+  if (test_full_time) return 0;
   if (!correct) {
     correct_length = 0;
     return 0;
@@ -178,6 +206,16 @@ void test_epd(const char *path) {
     search_root();
     // A line typed during the run ends it.
     if (input_buffer[0]) break;
+    if (test_full_time) {
+      // The move the search would play: the best one of the last iteration
+      // or of the unfinished one after it.
+      const MOVE m = board.pv[0][0];
+      correct = m && move_satisfies(m);
+      if (m)
+        print("move=%M %s\n", m, correct ? "correct" : "wrong");
+      else
+        print("move=none wrong\n");
+    }
     solved += correct != 0;
     depth_sum += solution_depth;
     time_sum += solution_time;
