@@ -55,7 +55,8 @@ uci=""
 # A UCI engine under polyglot, with one search thread, a 64 MB table and no
 # book: its command, the name of its option that sets the threads (empty
 # for one that always searches with one), and whether it has a book of its
-# own to turn off.
+# own to turn off. (xboard's "memory 68", its 64 MB table and caches, comes
+# after the start and sets the table again through polyglot.)
 uci_engine() {
   second="polyglot -noini -ec \"$1\" -uci Hash=64"
   [ -z "$2" ] || second="$second -uci \"$2=1\""
