@@ -65,6 +65,11 @@ while IFS= read -r line <&"${ENGINE[0]}"; do
       break
       ;;
     "Illegal solution"* | "Bad epd record"* | "No solutions"* | "errors="*) echo "$line" ;;
+    # A program without the full-time test refuses the command.
+    *"Usage: test"*)
+      echo "$program: $line" >&2
+      break
+      ;;
   esac
 done
 echo exit >&"${ENGINE[1]}"
