@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build exe run test clean asan bench bench-check format-check eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall sprt
+.PHONY: all build exe run test clean asan bench bench-check format-check eval-bench perft-bench smp-speedup smp-stress smp-bench format windows bitbases bitbases-dll fuzz fuzz-build stream-fuzz eval-audit tune-data tune profile-build install install-files install-bitbases uninstall sprt test-losses
 
 # The distributed testers' convention: `make EXE=path [CXX=...] [CXXFLAGS=...]`
 # builds the single-process program at path with the compiler alone (no
@@ -143,6 +143,14 @@ sprt: build
 	python3 scripts/sprt.py -c $(BUILD)/kova-single \
 	  $(if $(SPRT_BASE_PROGRAM),-b $(SPRT_BASE_PROGRAM),-r $(SPRT_BASE)) \
 	  -A "$(SPRT_PARAMS)" -B "$(SPRT_PARAMS)" -o $(BUILD)/sprt $(SPRT_FLAGS)
+
+# The positions of lost games (../shared/data/losses.epd): in how many this
+# build's kova-single, with the tuned parameters, now avoids the move that
+# lost, at about a game's time per move (300 ms). LOSSES_FLAGS passes
+# options, for example "-t 3000" (scripts/test-losses.sh).
+LOSSES_FLAGS ?=
+test-losses: build
+	scripts/test-losses.sh -e $(BUILD)/kova-single $(LOSSES_FLAGS)
 
 # The benchmark in kova (four processes) and kova-single, in turn, and the
 # ratio of their times.

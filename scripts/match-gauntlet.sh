@@ -9,9 +9,12 @@
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
 #       [-c cores] [-f first] opponent
 #
-# opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, or kova (the same program a second
-# time; with -2 it starts with its own Kova.ini, for example a parameter
-# file, against the first engine's -1). Defaults: build/kova-single, 100
+# opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, glaurung, toga2,
+# ethereal-chess, or kova (the same program a second time; with -2 it starts
+# with its own Kova.ini, for example a parameter file, against the first
+# engine's -1). The UCI engines (GNU Chess, Glaurung, Toga II, Ethereal)
+# play through polyglot with one thread, a 64 MB table and no book of their
+# own or polyglot's. Defaults: build/kova-single, 100
 # games, 0:10 + 0.1 s, 3 matches at once, output in gauntlet-out/OPPONENT.
 # The games are in OUTDIR/games.pgn; Kova is "Kova" (the second Kova
 # "Kova-2"). With -c CORES (a comma-separated list of processor numbers)
@@ -49,11 +52,25 @@ while getopts e:1:2:g:t:i:j:o:c:f: option; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 1 ] || die "name one opponent: phalanx, gnuchess, fairymax, hoichess, sjeng or kova"
+[ $# -eq 1 ] ||
+  die "name one opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, glaurung, toga2, ethereal-chess or kova"
 opponent_name=$1
 [ -x "$engine" ] || die "$engine: no such program (build Kova first)"
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
 reuse=""
+uci=""
+# A UCI engine under polyglot, with one search thread, a 64 MB table and no
+# book: its command, the name of its option that sets the threads (empty
+# for one that always searches with one), and whether it has a book of its
+# own to turn off. (xboard's "memory 68", its 64 MB table and caches, comes
+# after the start and sets the table again through polyglot.)
+uci_engine() {
+  second="polyglot -noini -ec \"$1\" -uci Hash=64"
+  [ -z "$2" ] || second="$second -uci \"$2=1\""
+  [ -z "$3" ] || second="$second -uci OwnBook=false"
+  uci=1
+  need_tools polyglot "${1%% *}"
+}
 case $opponent_name in
   phalanx) second="phalanx -l-" sn=Phalanx ;;
   # GNU Chess 6 in its own xboard mode (gnuchess -x, or the gnuchessx
@@ -62,11 +79,19 @@ case $opponent_name in
   # UCI-to-xboard adapter. It aborts now and then (signal 6 in polyglot's
   # log, a loss on time for it); started afresh for every game, such a
   # crash costs one game, not the rest of the match.
-  gnuchess) second="polyglot -noini -ec \"gnuchess -u\"" sn="GNU Chess" reuse=-xreuse2
-    need_tools polyglot gnuchess ;;
+  gnuchess) uci_engine "gnuchess -u" "" book
+    sn="GNU Chess" reuse=-xreuse2 ;;
   fairymax) second="fairymax" sn=Fairymax ;;
   hoichess) second="hoichess -x" sn=HoiChess ;;
   sjeng) second="sjeng" sn=Sjeng ;;
+  # Glaurung starts as many threads as it finds cores unless told.
+  glaurung) uci_engine glaurung Threads book
+    sn=Glaurung ;;
+  toga2) uci_engine toga2 "Number of Threads" book
+    sn="Toga II" ;;
+  # Ethereal has no book of its own.
+  ethereal | ethereal-chess) uci_engine ethereal-chess Threads ""
+    sn=Ethereal ;;
   kova) second="$engine" sn=Kova-2 ;;
   *) die "unknown opponent $opponent_name" ;;
 esac
@@ -103,12 +128,17 @@ while [ "$k" -le "$jobs" ]; do
       [ -n "$core" ] || die "-c $cores: no core for match $k"
       xboard_pin="taskset -c $core"
     fi
+    # Debian's xboard.conf tells the engines of its Syzygy path, which polyglot
+    # passes on and which ends Debian's Ethereal at its start (an unresolved
+    # symbol of its tablebase library): the UCI engines are told of none.
+    set --
+    [ -z "$uci" ] || set -- -egtFormats ""
     # shellcheck disable=SC2086
     xboard_run "$job" \
       -fcp "$engine" -fd "$job/first" -fn Kova \
       -scp "$second" -sd "$job/second" -sn "$sn" \
       -lgf "$job/openings.pgn" -lgi -2 -rewindIndex "$count" \
-      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder $reuse
+      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder $reuse "$@"
   ) &
   k=$((k + 1))
 done

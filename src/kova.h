@@ -1547,6 +1547,9 @@ int polyglot_probe();
 
 // test.cpp: the EPD test runner, the evaluation symmetry test and the flip
 enum { SOLUTION_LIST_SIZE = 256 };
+// The operation a record is judged by: its first "bm" or "am", or the one
+// named (a record without it is judged by its first).
+enum { TEST_JUDGE_FIRST, TEST_JUDGE_BEST, TEST_JUDGE_AVOIDED };
 // The record under test: its moves, and what the search of it has shown so
 // far: whether its best move is correct, for how many iterations in a row,
 // and when and at which depth it was found.
@@ -1558,6 +1561,8 @@ struct EPD_TEST {
   int correct_length;
   int solution_time;
   int solution_depth;
+  int judge;      // TEST_JUDGE_*: the operation a record is judged by
+  int full_time;  // search each position for its whole time, judge the move it ends with
 };
 extern EPD_TEST epd_test;
 void test_epd(const char *path);

@@ -55,12 +55,36 @@ void cmd_bookl() {
 
 void cmd_bookp() { book_probe(); }
 
+// "test file ms" runs an EPD suite at a fixed time per position. After the
+// time, "bm" or "am" names the operation each record is judged by (one that
+// lacks it is judged by its first), and "full" searches every position for
+// its whole time and judges the move the search ends with, as a game would
+// play it (the positions of a lost game and the move that lost it, say).
 void cmd_test() {
-  if (!cmd_has_args(3, "Usage: test file_name time_per_position\n")) return;
+  int judge = TEST_JUDGE_FIRST, full = 0, valid = dispatcher.cmd_input.arg_count >= 3;
+  for (int i = 3; valid && i < dispatcher.cmd_input.arg_count; i++) {
+    const char *w = dispatcher.cmd_input.arg[i];
+    if (!strcmp(w, "bm") && judge == TEST_JUDGE_FIRST)
+      judge = TEST_JUDGE_BEST;
+    else if (!strcmp(w, "am") && judge == TEST_JUDGE_FIRST)
+      judge = TEST_JUDGE_AVOIDED;
+    else if (!strcmp(w, "full") && !full)
+      full = 1;
+    else
+      valid = 0;
+  }
+  if (!valid) {
+    print("Usage: test file_name time_per_position\n");
+    return;
+  }
   static char path[PATH_SIZE];
   copy_argument(path, 1);
   set_time_control(0, 0, atoi(dispatcher.cmd_input.arg[2]));
+  epd_test.judge = judge;
+  epd_test.full_time = full;
   test_epd(path);
+  epd_test.judge = TEST_JUDGE_FIRST;
+  epd_test.full_time = 0;
 }
 
 // "tune file" runs the move-matching tuner, while which the only command is

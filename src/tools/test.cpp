@@ -59,13 +59,31 @@ static void bad_record(int number, const char *line) {
   print("Bad epd record at position %i: %s%s", number, line, n && line[n - 1] == '\n' ? "" : "\n");
 }
 
-// Reads the solutions of the first "bm" or "am" operation of the record in
-// dispatcher.cmd_input: the words after it up to the one that ends with ';'.
+// The word of the operation the record is judged by: the one the run asks
+// for when the record has it, else the record's first "bm" or "am".
+static int judged_operation(int i) {
+  const char *op = dispatcher.cmd_input.arg[i];
+  if (strcmp(op, "bm") && strcmp(op, "am")) return 0;
+  if (epd_test.judge == TEST_JUDGE_FIRST) return 1;
+  const char *wanted = epd_test.judge == TEST_JUDGE_AVOIDED ? "am" : "bm";
+  if (!strcmp(op, wanted)) return 1;
+  for (int j = 0; j < dispatcher.cmd_input.arg_count; j++)
+    if (!strcmp(dispatcher.cmd_input.arg[j], wanted)) return 0;
+  // No such operation: the first one there is judges the record.
+  for (int j = 0; j < i; j++)
+    if (!strcmp(dispatcher.cmd_input.arg[j], "bm") || !strcmp(dispatcher.cmd_input.arg[j], "am"))
+      return 0;
+  return 1;
+}
+
+// Reads the solutions of the judged operation of the record in dispatcher.cmd_input
+// (by default its first "bm" or "am"): the words after it up to the one
+// that ends with ';'.
 static void parse_solutions(int number) {
   epd_test.solution_count = 0;
   for (int i = 0; i < dispatcher.cmd_input.arg_count; i++) {
     const char *op = dispatcher.cmd_input.arg[i];
-    if (strcmp(op, "bm") && strcmp(op, "am")) continue;
+    if (!judged_operation(i)) continue;
     epd_test.test_type = op[0] == 'a';
     for (int j = i + 1; j < dispatcher.cmd_input.arg_count; j++) {
       char word[64];
@@ -83,20 +101,29 @@ static void parse_solutions(int number) {
       }
       if (end) break;
     }
-    // A record that names both best and avoided moves is judged by the
-    // first list alone.
+    // A record that names both best and avoided moves is judged by one
+    // list alone.
     return;
   }
 }
 
-int check_solutions(MOVE move, int depth) {
-  if (epd_test.correct) epd_test.correct_length++;
+// Whether a move satisfies the record: one of its best moves, or none of
+// its avoided moves.
+static int move_satisfies(MOVE move) {
   int listed = 0;
   for (int i = 0; i < epd_test.solution_count; i++)
     if (epd_test.solution_list[i] == MOVE_BITS(move)) listed = 1;
-  epd_test.correct = epd_test.test_type ? !listed : listed;
+  return epd_test.test_type ? !listed : listed;
+}
+
+int check_solutions(MOVE move, int depth) {
+  if (epd_test.correct) epd_test.correct_length++;
+  epd_test.correct = move_satisfies(move);
   epd_test.solution_depth = depth;
   epd_test.solution_time = time_used();
+  // A run on the full time judges the move the search ends with, as a game
+  // would play it, so no answer ends it early.
+  if (epd_test.full_time) return 0;
   if (!epd_test.correct) {
     epd_test.correct_length = 0;
     return 0;
@@ -171,6 +198,16 @@ void test_epd(const char *path) {
     search_root();
     // A line typed during the run ends it.
     if (front_end.input_buffer[0]) break;
+    if (epd_test.full_time) {
+      // The move the search would play: the best one of the last iteration
+      // or of the unfinished one after it.
+      const MOVE m = board.pv[0][0];
+      epd_test.correct = m && move_satisfies(m);
+      if (m)
+        print("move=%M %s\n", m, epd_test.correct ? "epd_test.correct" : "wrong");
+      else
+        print("move=none wrong\n");
+    }
     solved += epd_test.correct != 0;
     depth_sum += epd_test.solution_depth;
     time_sum += epd_test.solution_time;

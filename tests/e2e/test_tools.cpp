@@ -110,6 +110,23 @@ TEST_P(Tools, TestRunsASuiteAndPrintsItsScore) {
   EXPECT_NE(r.err.find("missing.epd: "), std::string::npos) << r.err;
 }
 
+// The words after the time: the operation to judge by and the full time.
+TEST_P(Tools, TestJudgesTheNamedOperationOnTheFullTime) {
+  dir.write("suite.epd", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Rb1; am Ra8; id \"mate\";\n");
+  RunResult r = run({{"nopost", 0},
+                     {"sd 3", 0},
+                     {"test suite.epd 10000 full am", 0},
+                     {"test suite.epd 100 am am", 0, "avg.depth="},
+                     {"test suite.epd 100 first", 0},
+                     {"exit", 0}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("id=mate am=Ra8# fen=6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\nmove=Ra8# wrong\n"
+                       "score=0/1 0.0%\navg.depth=3.0 "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(occurrences(r.out, "Usage: test file_name time_per_position\n"), 2) << r.out;
+}
+
 TEST_P(Tools, TuneEndsOnExitAndPrintsTheParameters) {
   // Draws only: every round measures nothing and scores 0.
   dir.write("draws.pgn", "[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 1/2-1/2\n");

@@ -113,3 +113,46 @@ TEST_F(Epd, AvoidMoveRecordsAndTheEarlyEndWithoutSolutions) {
   out = run_suite("", 4);
   EXPECT_EQ(out, "score=0/0 0.0%\navg.depth=0.0 avg.time=0.000 avg.time^2=0.00\n");
 }
+
+// A record with both operations is judged by the one the run names (by its
+// first without a name, and by its first when it lacks the named one).
+TEST_F(Epd, TheJudgedOperationIsChosenByTheRun) {
+  const std::string both = std::string(mate_in_one) + " bm Rb1; am Ra8; id both;\n";
+  const std::string best_only = std::string(mate_in_one) + " bm Ra8; id best;\n";
+  struct Case {
+    int judge;
+    const char *header;
+    const char *score;
+  } cases[] = {
+      {TEST_JUDGE_FIRST, "id=both; bm=Rb1 ", "score=1/2 "},
+      {TEST_JUDGE_BEST, "id=both; bm=Rb1 ", "score=1/2 "},
+      {TEST_JUDGE_AVOIDED, "id=both; am=Ra8# ", "score=1/2 "},
+  };
+  for (const Case &c : cases) {
+    epd_test.judge = c.judge;
+    std::string out = run_suite(both + best_only, 4);
+    epd_test.judge = TEST_JUDGE_FIRST;
+    EXPECT_EQ(count(out, c.header), 1) << c.judge << out;
+    EXPECT_EQ(count(out, "id=best; bm=Ra8# "), 1) << c.judge << out;
+    EXPECT_EQ(count(out, c.score), 1) << c.judge << out;
+  }
+}
+
+// On the full time a position is searched to its limit, however early the
+// answer held, and judged by the move the search ends with.
+TEST_F(Epd, FullTimeRunsJudgeTheFinalMove) {
+  const std::string suite =
+      std::string(mate_in_one) + " am Rb1; id keep;\n" + mate_in_one + " am Ra8; id mate;\n";
+  std::string early = run_suite(suite, 5);
+  epd_test.full_time = 1;
+  std::string full = run_suite(suite, 5);
+  epd_test.full_time = 0;
+  // Without it the first record stops after three iterations.
+  EXPECT_NE(early.find("score=1/2 50.0%\navg.depth=4.0 "), std::string::npos) << early;
+  EXPECT_EQ(count(early, "move="), 0) << early;
+  EXPECT_NE(full.find("score=1/2 50.0%\navg.depth=5.0 "), std::string::npos) << full;
+  EXPECT_EQ(
+      count(full, "id=keep; am=Rb1 fen=6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -\nmove=Ra8# correct\n"), 1)
+      << full;
+  EXPECT_EQ(count(full, "move=Ra8# wrong\n"), 1) << full;
+}
