@@ -99,9 +99,9 @@ int gives_check(MOVE m) {
     rooks |= mask_bb[rook_to];
   }
   rooks &= ours;
-  const BITBOARD direct = piece == PAWN ? pawn_caps_bb[c][to]
-                         : piece == KING ? 0
-                                         : piece_attacks(piece, to, occ);
+  const BITBOARD direct = piece == PAWN   ? pawn_caps_bb[c][to]
+                          : piece == KING ? 0
+                                          : piece_attacks(piece, to, occ);
   if (direct & mask_bb[k]) return 1;
   return (diag_attacks(k, occ) & bishops) || (line_attacks(k, occ) & rooks);
 }

@@ -2,7 +2,6 @@
 // static buffer of its own, valid until its next call.
 #include "kova.h"
 
-
 // Writes the coordinate form of m (e2e4, e7e8Q) into text. UCI writes the
 // promotion piece in lower case (e7e8q), as the protocol defines it. In
 // Chess960 mode a castle is the king taking its own rook (e1h1), as UCI

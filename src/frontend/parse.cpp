@@ -159,9 +159,7 @@ static inline int passes(MOVE m, const MOVE_FILTER *f) {
   return 1;
 }
 
-int game_history_has_room() {
-  return board.game_entry - board.game_history < GAME_MOVES_LIMIT;
-}
+int game_history_has_room() { return board.game_entry - board.game_history < GAME_MOVES_LIMIT; }
 
 MOVE input_move(char *text, int mode) {
   char *space = strchr(text, ' ');

@@ -204,7 +204,7 @@ void test_epd(const char *path) {
       const MOVE m = board.pv[0][0];
       epd_test.correct = m && move_satisfies(m);
       if (m)
-        print("move=%M %s\n", m, epd_test.correct ? "epd_test.correct" : "wrong");
+        print("move=%M %s\n", m, epd_test.correct ? "correct" : "wrong");
       else
         print("move=none wrong\n");
     }

@@ -70,8 +70,8 @@ TEST_P(Hostile, LineArrivingInPartsDoesNotHoldTheSearch) {
       input.push_back({"isr", 0, "", false});
       input.push_back({"eady", 0, "bestmove "});
     } else {
-      input = lines({"xboard", "protover 2", "new", "easy", "level 0 0:02 0", "time 200",
-                     "otim 200", "e4"});
+      input = lines(
+          {"xboard", "protover 2", "new", "easy", "level 0 0:02 0", "time 200", "otim 200", "e4"});
       input.push_back({"pin", 0, "", false});
       input.push_back({"g 7", 0, "move "});
     }
@@ -156,8 +156,8 @@ TEST_P(Hostile, XboardRetractionHintAndBookAreCommands) {
 TEST_P(Hostile, UciPositionLongerThanTheHistoryIsRefused) {
   std::string moves = "position startpos moves";
   for (int i = 0; i < 300; i++) moves += " g1f3 g8f6 f3g1 f6g8";
-  RunResult r = run_lines({"uci", "position startpos moves e2e4", moves + " e2e4", "go depth 3",
-                           "isready"});
+  RunResult r =
+      run_lines({"uci", "position startpos moves e2e4", moves + " e2e4", "go depth 3", "isready"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("info string Game history full"), npos) << r.out;
   // The position before the refused one (after 1. e4) is kept: Black moves.
@@ -202,9 +202,9 @@ TEST_P(Hostile, DevicesAreNoBooks) {
 // A book of about 400 positions: every first move of White with every
 // first move of Black, each a won game.
 std::string many_games() {
-  const char *white[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4",
+  const char *white[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3",  "d4",  "e3",  "e4",
                          "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
-  const char *black[] = {"a6", "a5", "b6", "b5", "c6", "c5", "d6", "d5", "e6", "e5",
+  const char *black[] = {"a6", "a5", "b6", "b5", "c6", "c5", "d6",  "d5",  "e6",  "e5",
                          "f6", "f5", "g6", "g5", "h6", "h5", "Na6", "Nc6", "Nf6", "Nh6"};
   std::string pgn;
   for (const char *w : white)
@@ -220,7 +220,7 @@ TEST_P(Hostile, BookCreationNeverDestroysItsFiles) {
   dir.write("g.pgn", many_games());
   const std::string games = dir.read_bytes("g.pgn");
   RunResult r = run_lines({"bookc nosuch.pgn my.bin 1 10 50", "bookc g.pgn g.pgn 1 10 50",
-                          "bookc g.pgn /dev/full 1 10 50", "exit"});
+                           "bookc g.pgn /dev/full 1 10 50", "exit"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("nosuch.pgn: file not found."), npos) << r.out;
   EXPECT_NE(r.out.find("g.pgn: the book would overwrite the games it is made from."), npos)
@@ -235,16 +235,16 @@ TEST_P(Hostile, FullDiskLeavesBooksAndGamesAsTheyWere) {
   SKIP_WINDOWS();
   // Files may hold 4 KB here: the book of about 6 KB does not fit, nor a
   // game appended to a file of 4050 bytes.
-  dir.write("full-disk.sh", "#!/bin/sh\ntrap '' XFSZ\nulimit -f 8\nexec '" +
-                                std::string(GetParam()) + "'\n");
+  dir.write("full-disk.sh",
+            "#!/bin/sh\ntrap '' XFSZ\nulimit -f 8\nexec '" + std::string(GetParam()) + "'\n");
   ASSERT_EQ(chmod(dir.file("full-disk.sh").c_str(), 0755), 0);
   const std::string old_book(64, 'B'), old_games(4050, '\n');
   dir.write("my.bin", old_book);
   dir.write("big.pgn", old_games);
   dir.write("g.pgn", many_games());
-  RunResult r = run_program(dir.file("full-disk.sh"), dir,
-                            lines({"bookc g.pgn my.bin 1 10 -1", "new", "e4", "save big.pgn",
-                                   "save /dev/full", "exit"}));
+  RunResult r = run_program(
+      dir.file("full-disk.sh"), dir,
+      lines({"bookc g.pgn my.bin 1 10 -1", "new", "e4", "save big.pgn", "save /dev/full", "exit"}));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("positions written"), npos) << r.out;
   EXPECT_NE(r.out.find("my.bin: File too large\n"), npos) << r.out;

@@ -249,7 +249,8 @@ TEST_P(Options, OwnBookPlaysFromTheBookFile) {
   }));
   std::vector<std::string> moves = bestmoves(r.out);
   ASSERT_EQ(moves.size(), 3u) << r.out;
-  EXPECT_NE(r.out.find("info string Trying opening book book.book... successful.\n"), npos) << r.out;
+  EXPECT_NE(r.out.find("info string Trying opening book book.book... successful.\n"), npos)
+      << r.out;
   EXPECT_NE(r.out.find("info string e7e5: games=2 winp=0.0%\n"), npos) << r.out;
   EXPECT_NE(r.out.find("info string Trying opening book missing.book... missing.book: file not "
                        "found.\n"),

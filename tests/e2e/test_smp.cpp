@@ -335,9 +335,9 @@ TEST_F(Smp, AStoppedWorkerIsEndedAndTheSearchAnswers) {
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<int> workers = pids_tagged(r.out, "worker");
   ASSERT_EQ(workers.size(), 3u) << r.out;
-  EXPECT_NE(r.out.find("Search process 1 (pid=" + std::to_string(workers[0]) +
-                       ") has not answered for "),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("Search process 1 (pid=" + std::to_string(workers[0]) + ") has not answered for "),
+      std::string::npos)
       << r.out;
   EXPECT_TRUE(all_ended(workers));
 }

@@ -48,11 +48,9 @@ std::vector<std::string> bench_totals(const RunResult &r) {
 // tables, counts the same nodes.
 TEST(SmpBench, TheSingleProcessCountDoesNotDependOnWhatRanBefore) {
   TempDir dir;
-  RunResult r = run_program(KOVA_SINGLE_BIN, dir,
-                            {{"bench", 0},
-                             {"bench", 0, "Nodes per second="},
-                             {"exit", 0, "Nodes per second="}},
-                            1200000);
+  RunResult r = run_program(
+      KOVA_SINGLE_BIN, dir,
+      {{"bench", 0}, {"bench", 0, "Nodes per second="}, {"exit", 0, "Nodes per second="}}, 1200000);
   std::vector<std::string> totals = bench_totals(r);
   ASSERT_EQ(totals.size(), 2u) << r.out;
   EXPECT_EQ(totals[0], totals[1]);

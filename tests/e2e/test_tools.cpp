@@ -20,10 +20,9 @@ std::string repeat(int n, const std::string &text) {
 }
 
 TEST_P(Tools, WrongArgumentCountsPrintTheUsageAndDoNothing) {
-  RunResult r =
-      run_lines({"open", "load 1 2", "save", "bookc a.pgn b.bin 1 2", "bookl", "test x.epd", "tune",
-                 "save " + std::string(136, 'n'), "load 1", "tune results t.txt out.txt c.txt 1.5",
-                 "exit"});
+  RunResult r = run_lines({"open", "load 1 2", "save", "bookc a.pgn b.bin 1 2", "bookl",
+                           "test x.epd", "tune", "save " + std::string(136, 'n'), "load 1",
+                           "tune results t.txt out.txt c.txt 1.5", "exit"});
   EXPECT_EQ(r.status, 0);
   for (const char *usage :
        {"Usage: open pgn_file_name\n", "Usage: load game_number\n", "Usage: save file_name\n",

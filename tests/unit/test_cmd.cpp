@@ -286,7 +286,7 @@ TEST(ConsoleCommands, XboardSwitchesTheCommandSet) {
   initialize_cmds();
 }
 
-// The debug front_end.protocol plays moves under its own prompt and knows no
+// The debug protocol plays moves under its own prompt and knows no
 // command, not even the console's "exit".
 TEST(DebugProtocol, HasItsPromptAndNoCommands) {
   int saved_protocol = front_end.protocol, saved_side = front_end.kova_side,

@@ -229,8 +229,7 @@ TEST_F(Pgn, LongLinesLongTagsAndAnUnendingGame) {
 // as the same moves on short lines, wherever the buffer's end cuts a word.
 TEST_F(Pgn, OneLineMoveTextReplaysAsShortLines) {
   std::string moves;
-  for (int i = 1; i <= 150; i++)
-    moves += std::to_string(i) + (i % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
+  for (int i = 1; i <= 150; i++) moves += std::to_string(i) + (i % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
   moves += "1. e4 ";  // no number check: the replay plays it as White's move
   std::string multi = moves;
   for (size_t at = 60; (at = multi.find(' ', at)) != std::string::npos; at += 60) multi[at] = '\n';
