@@ -118,13 +118,8 @@ int make_castle960(MOVE m) {
   const int i = board.castle960 ? castle960_right(stm, from, to) : -1;
   if (i < 0 || !castle960_allowed(i)) return 0;
   GAME_ENTRY *entry = board.game_entry;
-  entry->move = m;
+  save_game_entry(entry, m);
   entry->capture = EMPTY;
-  entry->ep_square = board.ep_square;
-  entry->castle_rights = board.castle_rights;
-  entry->fifty_count = board.fifty_count;
-  entry->hashkey = board.hashkey;
-  entry->pawn_hashkey = board.pawn_hashkey;
   board.game_entry = entry + 1;
   if (stm == BLACK) board.move_number++;
 

@@ -145,6 +145,19 @@ static inline void shift_rook(int c, int from, int to) {
   board.color[to] = (uint8_t)c;
 }
 
+// The first step of making a move: the game-history entry keeps what the
+// move will change and cannot be worked back (the en-passant square, the
+// castling rights, the fifty-move count, the keys), so that unmake_move can
+// restore them. The entry's captured piece is the caller's to set.
+static inline void save_game_entry(GAME_ENTRY *entry, MOVE m) {
+  entry->move = m;
+  entry->ep_square = board.ep_square;
+  entry->castle_rights = board.castle_rights;
+  entry->fifty_count = board.fifty_count;
+  entry->hashkey = board.hashkey;
+  entry->pawn_hashkey = board.pawn_hashkey;
+}
+
 // The last step of making a move: the other side is to move, and a move
 // that left the mover's king (now on king_square) attacked is taken back
 // and refused (0).

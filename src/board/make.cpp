@@ -25,12 +25,7 @@ int make_move(MOVE m) {
       !castle_move_allowed(stm, from, to))
     return 0;
 
-  entry->move = m;
-  entry->ep_square = board.ep_square;
-  entry->castle_rights = board.castle_rights;
-  entry->fifty_count = board.fifty_count;
-  entry->hashkey = board.hashkey;
-  entry->pawn_hashkey = board.pawn_hashkey;
+  save_game_entry(entry, m);
   if (stm == BLACK) board.move_number++;
 
   if (MOVE_BITS(m) == 0) {
