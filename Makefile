@@ -177,11 +177,13 @@ eval-audit: build
 # Fits the evaluation parameters to the results of the games in tune-data/,
 # blended with Stockfish's scores of the positions (TUNE_WEIGHT is the
 # result's share), and writes them to params/tuned.txt, whose evalparam
-# lines Kova.ini or "source" loads.
+# lines Kova.ini or "source" loads. TUNE_START names a parameter file to
+# start the fit from instead of the built-in values.
 TUNE_WEIGHT ?= 0.25
+TUNE_START ?=
 tune: build
 	@[ -f tune-data/train.txt ] || $(MAKE) tune-data
-	scripts/tune.sh $(BUILD)/kova-single tune-data params/tuned.txt $(TUNE_WEIGHT)
+	scripts/tune.sh $(BUILD)/kova-single tune-data params/tuned.txt $(TUNE_WEIGHT) $(TUNE_START)
 
 # A profile-guided build in build-pgo/: built instrumented, run on the
 # benchmark, rebuilt with the profile. The node counts stay those of the

@@ -74,6 +74,10 @@ TERMS = [(term, parameter) + PARAMETERS[parameter] + (values,) for term, paramet
     ("king_bishop_square", "KING_BISHOP_SQUARE_VALUE", None),
     ("king_endgame_square", "KING_ENDGAME_SQUARE_VALUE", None),
     ("side_to_move", "SIDE_TM_VALUE", None),
+    ("threats", "THREAT_VALUE", None),
+    ("hanging_pieces", "HANGING_PIECE_VALUE", None),
+    ("passed_free_path", "PASSED_FREE_PATH_VALUE", None),
+    ("passed_king_distance", "PASSED_KING_DISTANCE_VALUE", None),
 ]]
 
 

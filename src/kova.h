@@ -698,6 +698,12 @@ struct EVAL_PARAMS {
   int16_t king_bishop_square_value[64];
   int16_t king_endgame_square_value[64];
   int16_t side_tm_value;
+  // Parameters added after the first 25; each is 0 by default, which leaves
+  // the evaluation as it was without it.
+  int16_t threat_value[6][6];                // [attacker's PIECE][attacked piece's PIECE]
+  int16_t hanging_piece_value[6];            // PIECE of a piece attacked and not defended
+  int16_t passed_free_path_value[8];         // ranks to go, nothing in the pawn's way
+  int16_t passed_king_distance_value[2][8];  // [own, enemy king][its distance to the stop square]
 };
 
 // ---------------------------------------------------------------------------
@@ -974,7 +980,11 @@ constexpr int shape_element_count(int dimensions, int size1, int size2) {
   P(TRAPPED_ROOK_VALUE, trapped_rook_value, 0, 0, 0)                  \
   P(KING_BISHOP_SQUARE_VALUE, king_bishop_square_value, 1, 64, 0)     \
   P(KING_ENDGAME_SQUARE_VALUE, king_endgame_square_value, 1, 64, 0)   \
-  P(SIDE_TM_VALUE, side_tm_value, 0, 0, 0)
+  P(SIDE_TM_VALUE, side_tm_value, 0, 0, 0)                            \
+  P(THREAT_VALUE, threat_value, 2, 6, 6)                              \
+  P(HANGING_PIECE_VALUE, hanging_piece_value, 1, 6, 0)                \
+  P(PASSED_FREE_PATH_VALUE, passed_free_path_value, 1, 8, 0)          \
+  P(PASSED_KING_DISTANCE_VALUE, passed_king_distance_value, 2, 2, 8)
 
 enum {
 #define EVAL_PARAMETER_NUMBER(name, array, dimensions, size1, size2) PARAM_##name,
@@ -997,6 +1007,7 @@ EVAL_PARAMS eval_params_defaults();
 // Fixed constants and derived tables
 extern const int16_t piece_endgame_value[7];
 extern const int16_t bishop_trapped_value;
+extern const int16_t passed_king_distance_weight[8];  // by ranks to go
 extern const uint8_t shelter_file[2][2];
 extern BITBOARD development_mask[2];
 extern BITBOARD trapped_rook_mask[2][8];

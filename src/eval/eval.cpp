@@ -90,15 +90,22 @@ VALUE evaluate_mobility(BITBOARD attacks, int piece, int c) {
   return (VALUE)mobility_term<false>(attacks, piece, c);
 }
 
+// Each piece term adds the squares its piece attacks to *attacked, the
+// attack set of that kind of piece of that colour, which the threat term
+// reads afterwards.
 template <bool HW>
-EVAL_TERM int knight_term(int s, int c) {
+EVAL_TERM int knight_term(int s, int c, BITBOARD *attacked) {
+  *attacked |= knight_moves_bb[s];
   return mobility_term<HW>(knight_moves_bb[s], KNIGHT, c);
 }
 
-VALUE evaluate_knight(int s, int c) { return (VALUE)knight_term<false>(s, c); }
+VALUE evaluate_knight(int s, int c) {
+  BITBOARD attacked = 0;
+  return (VALUE)knight_term<false>(s, c, &attacked);
+}
 
 template <bool HW>
-EVAL_TERM int bishop_term(int s, int c) {
+EVAL_TERM int bishop_term(int s, int c, BITBOARD *attacked) {
   int v = (mask_bb[s] & LIGHT_SQUARES) ? board.pawn_entry.bishop_pawns[c][0]
                                        : board.pawn_entry.bishop_pawns[c][1];
   // A bishop that took the rook's pawn and is shut in by the knight's pawn.
@@ -106,11 +113,16 @@ EVAL_TERM int bishop_term(int s, int c) {
   int flip = c * 56;
   if (s == (A7 ^ flip) && (enemy_pawns & mask_bb[B6 ^ flip])) v += bishop_trapped_value;
   if (s == (H7 ^ flip) && (enemy_pawns & mask_bb[G6 ^ flip])) v += bishop_trapped_value;
-  v += mobility_term<HW>(diag_attacks(s, board.occupied_bb), BISHOP, c);
+  BITBOARD att = diag_attacks(s, board.occupied_bb);
+  *attacked |= att;
+  v += mobility_term<HW>(att, BISHOP, c);
   return (VALUE)v;
 }
 
-VALUE evaluate_bishop(int s, int c) { return (VALUE)bishop_term<false>(s, c); }
+VALUE evaluate_bishop(int s, int c) {
+  BITBOARD attacked = 0;
+  return (VALUE)bishop_term<false>(s, c, &attacked);
+}
 
 // The seventh-rank and file terms shared by rooks and queens.
 static inline int heavy_piece_terms(int s, int c) {
@@ -122,29 +134,38 @@ static inline int heavy_piece_terms(int s, int c) {
 }
 
 template <bool HW>
-EVAL_TERM int rook_term(int s, int c) {
+EVAL_TERM int rook_term(int s, int c, BITBOARD *attacked) {
   // The rook sees through its own rooks and queens.
   BITBOARD occ = board.occupied_bb & ~(own_pieces(ROOK, c) | own_pieces(QUEEN, c));
+  BITBOARD att = line_attacks(s, occ);
+  *attacked |= att;
   int v = heavy_piece_terms(s, c);
-  v += mobility_term<HW>(line_attacks(s, occ), ROOK, c);
+  v += mobility_term<HW>(att, ROOK, c);
   return (VALUE)v;
 }
 
-VALUE evaluate_rook(int s, int c) { return (VALUE)rook_term<false>(s, c); }
+VALUE evaluate_rook(int s, int c) {
+  BITBOARD attacked = 0;
+  return (VALUE)rook_term<false>(s, c, &attacked);
+}
 
 template <bool HW>
-EVAL_TERM int queen_term(int s, int c) {
+EVAL_TERM int queen_term(int s, int c, BITBOARD *attacked) {
   BITBOARD queens = own_pieces(QUEEN, c);
   BITBOARD straight = board.occupied_bb & ~(own_pieces(ROOK, c) | queens);
   BITBOARD diagonal = board.occupied_bb & ~(own_pieces(BISHOP, c) | queens);
   BITBOARD att = line_attacks(s, straight) | diag_attacks(s, diagonal);
+  *attacked |= att;
   int v = heavy_piece_terms(s, c);
   VALUE mobility = (VALUE)mobility_term<HW>(att, QUEEN, c);
   v += mobility / 2;
   return (VALUE)v;
 }
 
-VALUE evaluate_queen(int s, int c) { return (VALUE)queen_term<false>(s, c); }
+VALUE evaluate_queen(int s, int c) {
+  BITBOARD attacked = 0;
+  return (VALUE)queen_term<false>(s, c, &attacked);
+}
 
 template <bool HW>
 EVAL_TERM int king_safety_term(int c) {
@@ -200,6 +221,30 @@ EVAL_TERM int king_safety_term(int c) {
 }
 
 VALUE evaluate_king_safety(int c) { return (VALUE)king_safety_term<false>(c); }
+
+// Threats against the pieces of colour c (its king aside): for every kind
+// of enemy piece attacking one of them, threat_value[attacker][attacked],
+// and for each that is attacked and defended by nothing of c's,
+// hanging_piece_value[attacked]. attacks[colour][kind] are the squares the
+// pieces of that kind attack, as the piece terms found them (rooks and
+// queens see through their own heavy pieces, so a battery counts as
+// attacking with its rear piece too).
+template <bool HW>
+EVAL_TERM int threat_term(int c, const BITBOARD attacks[2][6]) {
+  const int e = c ^ 1;
+  const BITBOARD pieces = board.color_bb[c] & ~board.piece_bb[KING];
+  BITBOARD by_enemy = 0, by_own = 0;
+  int v = 0;
+  for (int a = PAWN; a <= KING; a++) {
+    by_enemy |= attacks[e][a];
+    by_own |= attacks[c][a];
+    for (BITBOARD b = pieces & attacks[e][a]; b; b &= b - 1)
+      v += eval_params.threat_value[a][board.piece[bb_first(b)]];
+  }
+  for (BITBOARD b = pieces & by_enemy & ~by_own; b; b &= b - 1)
+    v += eval_params.hanging_piece_value[board.piece[bb_first(b)]];
+  return v;
+}
 
 // The endgame king term of one colour.
 template <bool HW>
@@ -283,17 +328,25 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
   mg[board.side_tm] += pawn_score;
   eg[board.side_tm] += pawn_score;
 
+  // What each kind of piece of each colour attacks: the pawns' from the
+  // pawn record, the pieces' collected by their terms.
+  BITBOARD attacks[2][6];
   for (int c = WHITE; c <= BLACK; c++) {
+    BITBOARD *att = attacks[c];
+    att[PAWN] = ~board.pawn_entry.safe_squares[c ^ 1];
+    att[KNIGHT] = att[BISHOP] = att[ROOK] = att[QUEEN] = 0;
+    att[KING] = king_moves_bb[board.king_square[c]];
     int both = 0;
     for (BITBOARD b = own_pieces(KNIGHT, c); b; b &= b - 1)
-      both += (VALUE)knight_term<HW>(bb_first(b), c);
+      both += (VALUE)knight_term<HW>(bb_first(b), c, &att[KNIGHT]);
     BITBOARD bishops = own_pieces(BISHOP, c);
     if (bishops & (bishops - 1)) both += eval_params.bishop_pair_value;
-    for (BITBOARD b = bishops; b; b &= b - 1) both += (VALUE)bishop_term<HW>(bb_first(b), c);
+    for (BITBOARD b = bishops; b; b &= b - 1)
+      both += (VALUE)bishop_term<HW>(bb_first(b), c, &att[BISHOP]);
     for (BITBOARD b = own_pieces(ROOK, c); b; b &= b - 1)
-      both += (VALUE)rook_term<HW>(bb_first(b), c);
+      both += (VALUE)rook_term<HW>(bb_first(b), c, &att[ROOK]);
     for (BITBOARD b = own_pieces(QUEEN, c); b; b &= b - 1)
-      both += (VALUE)queen_term<HW>(bb_first(b), c);
+      both += (VALUE)queen_term<HW>(bb_first(b), c, &att[QUEEN]);
     mg[c] += both;
     eg[c] += both;
 
@@ -305,6 +358,13 @@ EVAL_TERM VALUE evaluate_position(EVAL_INFO *info) {
     VALUE q = evaluate_passed_pawns(c);
     mg[c] += q / 4;
     eg[c] += q;
+  }
+
+  // Threats need both colours' attacks, so they come once all are known.
+  for (int c = WHITE; c <= BLACK; c++) {
+    VALUE threats = (VALUE)threat_term<HW>(c, attacks);
+    mg[c] += threats;
+    eg[c] += threats;
   }
 
   int t = board.side_tm, o = board.side_ntm;

@@ -114,6 +114,14 @@ static constexpr EVAL_PARAMS default_params = {
                                   -10, -10, -15, -18, -20, -18, -16, -14, -14, -16, -18, -20},
 
     .side_tm_value = 10,
+
+    // The terms added after the first 25 parameters are switched off here,
+    // so the built-in evaluation is the one they came after; a tuned
+    // parameter file gives them their weights.
+    .threat_value = {},
+    .hanging_piece_value = {},
+    .passed_free_path_value = {},
+    .passed_king_distance_value = {},
 };
 
 EVAL_PARAMS eval_params = default_params;
@@ -125,6 +133,9 @@ EVAL_PARAMS eval_params_defaults() { return default_params; }
 
 const int16_t piece_endgame_value[7] = {110, 340, 350, 550, 950, 400, 0};
 const int16_t bishop_trapped_value = -100;
+// By ranks to go: a passed pawn's kings matter more the nearer it is to
+// promotion, and not at all on its first two steps.
+const int16_t passed_king_distance_weight[8] = {0, 5, 4, 3, 2, 1, 0, 0};
 const uint8_t shelter_file[2][2] = {{5, 7}, {0, 3}};
 
 BITBOARD development_mask[2];

@@ -24,6 +24,11 @@ static inline BITBOARD backward(BITBOARD b, int c) { return c == WHITE ? b >> 8 
 static inline BITBOARD toward_a(BITBOARD b) { return (b >> 1) & ~FILE_H; }
 static inline BITBOARD toward_h(BITBOARD b) { return (b << 1) & ~FILE_A; }
 
+static inline int king_distance(int a, int b) {
+  int files = abs(FILE_OF(a) - FILE_OF(b)), ranks = abs(RANK_OF(a) - RANK_OF(b));
+  return files > ranks ? files : ranks;
+}
+
 // King shelter of c's pawns on one wing: each file multiplies the factor by
 // 2^(steps the rearmost pawn has advanced), at most 6, and an empty file
 // by 6; the product indexes the shelter table.
@@ -120,6 +125,7 @@ VALUE evaluate_passed_pawns(int c) {
   BITBOARD ahead = c == WHITE ? bb_fill_up(heavy, ~occupied) : bb_fill_down(heavy, ~occupied);
   BITBOARD behind_support = forward(ahead, c);
   int e = c ^ 1, dir = pawn_dir[c];
+  int own_king = board.king_square[c], enemy_king = board.king_square[e];
   int sum = 0;
   while (passed) {
     int s = bb_first(passed);
@@ -142,8 +148,18 @@ VALUE evaluate_passed_pawns(int c) {
       sum += eval_params.connected_pp_value;
       g++;
     }
-    int relrank = (s ^ (c * 56)) >> 3;
-    sum += eval_params.passed_pawn_value[7 - relrank] * g;
+    int relrank = (s ^ (c * 56)) >> 3, to_go = 7 - relrank;
+    sum += eval_params.passed_pawn_value[to_go] * g;
+    // Nothing standing on the file between the pawn and its promotion square.
+    BITBOARD file = FILE_A << FILE_OF(s);
+    BITBOARD path = c == WHITE ? file & (~0ULL << s << 1) : file & (sq - 1);
+    if (!(path & occupied)) sum += eval_params.passed_free_path_value[to_go];
+    // The kings' distances to the square in front of the pawn, weighing
+    // more the further the pawn has come.
+    int stop = s + dir;
+    sum += passed_king_distance_weight[to_go] *
+           (eval_params.passed_king_distance_value[0][king_distance(own_king, stop)] +
+            eval_params.passed_king_distance_value[1][king_distance(enemy_king, stop)]);
   }
   return (VALUE)sum;
 }

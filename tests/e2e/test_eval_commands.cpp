@@ -20,7 +20,8 @@ std::string answers(const std::string &out) {
 }
 
 TEST_P(EvalCommands, EvalAndParameterMessages) {
-  RunResult r = run_lines({"eval", "evalparam", "evalparam 9 10", "evalparam 25 0",
+  // 29 is one past the last parameter number.
+  RunResult r = run_lines({"eval", "evalparam", "evalparam 9 10", "evalparam 29 0",
                            "evalparam -1 0", "evalparam 24 25 7", "eval",
                            "setboard 4k3/p7/8/8/8/8/P7/4K3 w - -", "eval", "exit"});
   EXPECT_EQ(r.status, 0);

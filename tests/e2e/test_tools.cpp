@@ -13,6 +13,9 @@ namespace {
 
 struct Tools : ProgramTest {};
 
+// The tuners print one "evalparam" line for each evaluation parameter.
+const int parameter_count = 29;
+
 std::string repeat(int n, const std::string &text) {
   std::string s;
   for (int i = 0; i < n; i++) s += text;
@@ -132,7 +135,7 @@ TEST_P(Tools, TuneEndsOnExitAndPrintsTheParameters) {
   RunResult r = run_lines({"tune draws.pgn", "exit", "display", "exit"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Score delta=0 best=0\nevalparam 0 "), std::string::npos) << r.out;
-  EXPECT_EQ(occurrences(r.out, "\nevalparam "), 25) << r.out;
+  EXPECT_EQ(occurrences(r.out, "\nevalparam "), parameter_count) << r.out;
   EXPECT_EQ(occurrences(r.out, "Modifying "), 4) << r.out;
   EXPECT_NE(r.out.find("(kova)"), r.out.rfind("(kova)"));  // back at the console
 
@@ -145,7 +148,7 @@ TEST_P(Tools, TuneEndsOnExitAndPrintsTheParameters) {
   r = run({{"tune wins.pgn", 0}, {"exit", 0, "Score delta="}, {"exit", 0}});
   EXPECT_EQ(r.status, 0);
   EXPECT_GE(occurrences(r.out, "Score delta="), 1) << r.out;
-  EXPECT_EQ(occurrences(r.out, "\nevalparam "), 25) << r.out;
+  EXPECT_EQ(occurrences(r.out, "\nevalparam "), parameter_count) << r.out;
   EXPECT_EQ(r.out.find("Score delta=0 "), std::string::npos) << r.out;
 }
 
@@ -177,7 +180,7 @@ TEST(ToolsMulti, TunedParametersReadBackAsCommands) {
   RunResult first =
       run_program(KOVA_BIN, dir, {{"tune wins.pgn", 0}, {"exit", 0, "Score delta="}, {"exit", 0}});
   std::vector<std::vector<int>> printed = parameter_lines(first.out);
-  ASSERT_EQ(printed.size(), 25u) << first.err << first.out;
+  ASSERT_EQ(printed.size(), (size_t)parameter_count) << first.err << first.out;
 
   std::vector<std::string> input;
   for (size_t p = first.out.find("\nevalparam "); p != std::string::npos;
@@ -188,7 +191,7 @@ TEST(ToolsMulti, TunedParametersReadBackAsCommands) {
   input.push_back("exit");
   RunResult second = run_program(KOVA_BIN, dir, lines(input));
   std::vector<std::vector<int>> again = parameter_lines(second.out);
-  ASSERT_EQ(again.size(), 25u) << second.out;
+  ASSERT_EQ(again.size(), (size_t)parameter_count) << second.out;
   EXPECT_EQ(second.out.find("Invalid"), std::string::npos) << second.out;
 
   // Undo the reported changes: what is left is the set read back.

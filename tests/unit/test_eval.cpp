@@ -485,7 +485,11 @@ TEST_F(Eval, PrintedParametersReadBackRestoreTheSet) {
   EXPECT_EQ(text.substr(0, text.find('\n') + 1), "evalparam 0  100 310 320 500 900 10000 0\n");
   EXPECT_NE(text.find("\nevalparam 3 -30\n"), std::string::npos);
   EXPECT_NE(text.find("\nevalparam 9  -40 40\n"), std::string::npos);
-  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "evalparam 24 10\n");
+  EXPECT_NE(text.find("\nevalparam 24 10\n"), std::string::npos);
+  // The parameters added after it follow, 0 by default.
+  std::string last = "evalparam " + std::to_string(PARAM_PASSED_KING_DISTANCE_VALUE) + " ";
+  for (int i = 0; i < 16; i++) last += " 0";
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), last + "\n");
 
   // Scramble everything, then replay the text line by line.
   srand(5);
@@ -521,4 +525,85 @@ TEST_F(Eval, DerivedTables) {
   EXPECT_EQ(trapped_rook_mask[WHITE][4], 0u);
   EXPECT_EQ(trapped_rook_mask[BLACK][6], mask_bb[62] | mask_bb[63] | mask_bb[55]);
   EXPECT_EQ(eval_params.piece_square_value[BLACK][BISHOP][47], -3);  // h3 of White's table
+}
+
+// The evaluation with one parameter element set to value, from the side to
+// move's view; the element is put back afterwards.
+VALUE eval_with(const std::string &fen, int16_t *element, int value) {
+  int16_t old = *element;
+  *element = (int16_t)value;
+  VALUE v = eval_fen(fen);
+  *element = old;
+  return v;
+}
+
+// Each case has one kind of threat (the other elements stay 0), so the
+// score moves by the element's value times the number of pieces it counts,
+// with the sign of the threatened side as seen by the side to move.
+TEST_F(Eval, ThreatsAndHangingPieces) {
+  int16_t(*threat)[6] = eval_params.threat_value;
+  int16_t *hanging = eval_params.hanging_piece_value;
+  struct Case {
+    const char *fen;
+    int16_t *element;
+    int times;
+  } cases[] = {
+      {"4k3/8/8/3p4/2N1N3/8/8/4K3 w - -", &threat[PAWN][KNIGHT], 2},  // d5 hits both knights
+      {"4k3/8/8/8/8/1n6/8/R3K3 b - -", &threat[KNIGHT][ROOK], -1},    // b3 hits a1
+      {"4k3/8/8/8/8/8/1b6/Q3K3 w - -", &threat[BISHOP][QUEEN], 1},    // b2 hits a1
+      {"4k3/8/8/8/8/8/1b6/Q3K3 w - -", &threat[QUEEN][BISHOP], -1},   // and the queen b2
+      {"3rk3/8/8/8/8/8/8/3QK3 w - -", &threat[ROOK][QUEEN], 1},
+      {"4k3/8/8/8/8/8/4p3/4K3 w - -", &threat[KING][PAWN], -1},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 b - -", &threat[PAWN][PAWN], 0},  // each hits the other
+      {"4k3/8/8/8/8/8/3p4/4K3 w - -", &threat[PAWN][KING], 0},    // a king in check is no victim
+      // Hanging: attacked and defended by nothing.
+      {"4k3/8/8/3p4/4N3/8/8/4K3 w - -", &hanging[KNIGHT], 1},
+      {"4k3/8/8/3p4/4N3/5P2/8/4K3 w - -", &hanging[KNIGHT], 0},  // f3 defends it
+      {"4k3/8/8/8/8/3p4/4N3/4K3 w - -", &hanging[KNIGHT], 0},    // so does the king
+      {"4k3/8/8/8/8/8/4p3/4K3 w - -", &hanging[PAWN], -1},       // attacked by the king alone
+      {"4k3/8/8/8/8/8/3p4/4K3 w - -", &hanging[KING], 0},
+  };
+  for (const Case &c : cases) {
+    VALUE off = eval_fen(c.fen);
+    EXPECT_EQ(eval_with(c.fen, c.element, 0), off) << c.fen;
+    EXPECT_EQ(eval_with(c.fen, c.element, 37) - off, 37 * c.times) << c.fen;
+  }
+}
+
+TEST_F(Eval, PassedPawnPathAndKingDistance) {
+  struct Case {
+    const char *fen;
+    int color;
+    int16_t *element;
+    int times;
+  } cases[] = {
+      // Ranks to go 3; d6 to d8 empty.
+      {"4k3/8/8/3P4/8/8/8/4K3 w - -", WHITE, &eval_params.passed_free_path_value[3], 1},
+      {"3Nk3/8/8/3P4/8/8/8/4K3 w - -", WHITE, &eval_params.passed_free_path_value[3], 0},
+      {"4k3/3n4/8/3P4/8/8/8/4K3 w - -", WHITE, &eval_params.passed_free_path_value[3], 0},
+      {"4k3/8/8/8/3p4/8/8/4K3 b - -", BLACK, &eval_params.passed_free_path_value[3], 1},
+      {"4k3/8/8/8/3p4/8/8/3NK3 b - -", BLACK, &eval_params.passed_free_path_value[3], 0},
+      // e6 (2 to go, weight 4), stop square e7: White's king on e4 is 3
+      // away, Black's on a8 4 away.
+      {"k7/8/4P3/8/4K3/8/8/8 w - -", WHITE, &eval_params.passed_king_distance_value[0][3], 4},
+      {"k7/8/4P3/8/4K3/8/8/8 w - -", WHITE, &eval_params.passed_king_distance_value[1][4], 4},
+      {"k7/8/4P3/8/4K3/8/8/8 w - -", WHITE, &eval_params.passed_king_distance_value[1][3], 0},
+      // b3 (2 to go for Black), stop square b2: the kings on b1 and h8.
+      {"7K/8/8/8/8/1p6/8/1k6 b - -", BLACK, &eval_params.passed_king_distance_value[0][1], 4},
+      {"7K/8/8/8/8/1p6/8/1k6 b - -", BLACK, &eval_params.passed_king_distance_value[1][6], 4},
+      // A pawn that has not left its second rank: its kings weigh nothing.
+      {"k7/8/8/8/8/8/4P3/4K3 w - -", WHITE, &eval_params.passed_king_distance_value[0][1], 0},
+  };
+  for (const Case &c : cases) {
+    initialize_board(c.fen);
+    clear_caches();
+    evaluate_pawns();
+    ASSERT_TRUE(board.pawn_entry.passed_pawns & board.color_bb[c.color]) << c.fen;
+    int off = evaluate_passed_pawns(c.color);
+    *c.element = 11;
+    int on = evaluate_passed_pawns(c.color);
+    *c.element = 0;
+    EXPECT_EQ(on - off, 11 * c.times) << c.fen;
+  }
+  EXPECT_EQ(passed_king_distance_weight[2], 4);
 }
