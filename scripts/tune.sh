@@ -41,8 +41,9 @@ rm -f tuned-raw.txt
   echo "#   scripts/tune.sh (tune results train.txt tuned.txt check.txt $weight)"
   [ -z "$start" ] || echo "#   starting from $(basename "$start")"
   echo "# on the data of scripts/tune-data.sh:"
-  grep -E "^(\(kova\)[0-9.]+ )*(train|check)\.txt: " tune-report.txt | sed 's/^(kova)[0-9.]* */# /; s/^\([^#]\)/# \1/'
-  grep -E "reference score|elements|error .* over" tune-report.txt | sed 's/^(kova)[0-9.]* *//; s/^/# /'
+  # Without the prompts, one for each parameter line read before the tuner.
+  grep -E "^(\(kova\)[0-9.]+ )*(train|check)\.txt: " tune-report.txt | sed -E 's/^(\(kova\)[0-9.]+ *)*/# /'
+  grep -E "reference score|elements|error .* over" tune-report.txt | sed -E 's/^(\(kova\)[0-9.]+ *)*/# /'
   echo "# Load with: source $(basename "$out")  (or put the lines in Kova.ini)."
   cat tuned-raw.txt
 } > "$out"
