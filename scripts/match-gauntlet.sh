@@ -7,7 +7,7 @@
 #
 #   scripts/match-gauntlet.sh [-e engine] [-1 first.ini] [-2 second.ini]
 #       [-g games] [-t minutes:seconds] [-i increment] [-j jobs] [-o outdir]
-#       [-c cores] [-f first] opponent
+#       [-c cores] [-f first] [-p processes] opponent
 #
 # opponent: phalanx, gnuchess, fairymax, hoichess, sjeng, glaurung, toga2,
 # ethereal-chess, or kova (the same program a second time; with -2 it starts
@@ -20,7 +20,9 @@
 # "Kova-2"). With -c CORES (a comma-separated list of processor numbers)
 # match k and both its engines run on the k-th of them (taskset), so that a
 # match never shares a core with another. -f N starts at the N-th opening
-# (the default 1), the ones before it played last.
+# (the default 1), the ones before it played last. -p N lets the
+# multi-process kova search with N processes (xboard's -smpCores: without
+# it xboard sends "cores 1", and Kova obeys).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,7 +38,8 @@ jobs=3
 outdir=""
 cores=""
 first=1
-while getopts e:1:2:g:t:i:j:o:c:f: option; do
+processes=1
+while getopts e:1:2:g:t:i:j:o:c:f:p: option; do
   case $option in
     e) engine=$OPTARG ;;
     1) first_ini=$OPTARG ;;
@@ -48,7 +51,8 @@ while getopts e:1:2:g:t:i:j:o:c:f: option; do
     o) outdir=$OPTARG ;;
     c) cores=$OPTARG ;;
     f) first=$OPTARG ;;
-    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] [-c cores] [-f first] opponent" ;;
+    p) processes=$OPTARG ;;
+    *) die "usage: $0 [-e engine] [-1 ini] [-2 ini] [-g games] [-t tc] [-i inc] [-j jobs] [-o outdir] [-c cores] [-f first] [-p processes] opponent" ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -138,7 +142,7 @@ while [ "$k" -le "$jobs" ]; do
       -fcp "$engine" -fd "$job/first" -fn Kova \
       -scp "$second" -sd "$job/second" -sn "$sn" \
       -lgf "$job/openings.pgn" -lgi -2 -rewindIndex "$count" \
-      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder $reuse "$@"
+      -mg "$per_job" -tc "$tc" -inc "$inc" -xponder -smpCores "$processes" $reuse "$@"
   ) &
   k=$((k + 1))
 done
