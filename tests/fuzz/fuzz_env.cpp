@@ -1,5 +1,7 @@
 #include "fuzz_env.h"
 
+#include "../scratch.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,8 +17,8 @@ void fuzz_initialize() {
   done = true;
   // Start-up appends to logfile.txt in the working directory, and the
   // commands under test may write files: keep them in a scratch directory.
-  char dir[] = "/tmp/kova_fuzz_XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+  const char *dir = make_scratch_dir("/tmp/kova_fuzz_XXXXXX");
+  if (!dir || chdir(dir) != 0) abort();
   FILE *devnull = fopen("/dev/null", "w");
   FILE *saved = stdout;
   stdout = devnull;  // the banner

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "../scratch.h"
 #include "test_main_env.h"
 
 static FILE *quiet_output = nullptr;
@@ -10,8 +11,8 @@ void kova_test_init() {
   static bool done = false;
   if (done) return;
   done = true;
-  char dir[] = "/tmp/kova_unit_XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) {
+  const char *dir = make_scratch_dir("/tmp/kova_unit_XXXXXX");
+  if (dir && chdir(dir) != 0) {
   }
   quiet_output = fopen("/dev/null", "w");
   FILE *saved = stdout;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../scratch.h"
 #include "capture.h"
 #include "test_main_env.h"
 
@@ -13,8 +14,8 @@ namespace {
 // Copies a fixture library as egbb/egbbso.so into a fresh directory and
 // returns the directory's "egbb/" path.
 std::string install_library(const char *fixture) {
-  char dir[] = "/tmp/kova_egbb_XXXXXX";
-  if (!mkdtemp(dir)) return "";
+  const char *dir = make_scratch_dir("/tmp/kova_egbb_XXXXXX");
+  if (!dir) return "";
   std::string path = std::string(dir) + "/egbb/";
   mkdir(path.c_str(), 0755);
   FILE *in = fopen(fixture, "rb");
