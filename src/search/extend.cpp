@@ -17,12 +17,31 @@ const int passed_pawn_extension = 3;
 static const int max_extension = 4;
 static const int null_move_reduction = 12;
 
+// Whether the capture just made, of a piece worth `captured`, loses
+// material in the exchange that follows: the opponent's best exchange on
+// the square, started with its least valuable attacker (or no recapture at
+// all), wins back more than the capture took.
+static int capture_loses(int captured) {
+  const int to = MOVE_TO(board.game_entry[-1].move);
+  const BITBOARD attackers = attack_squares(to, board.side_tm);
+  for (int p = PAWN; p <= KING; p++) {
+    const BITBOARD b = attackers & board.piece_bb[p];
+    if (!b) continue;
+    const int back = see(to, first_square(b));
+    return eval_params.piece_value[captured] - (back > 0 ? back : 0) < 0;
+  }
+  return 0;
+}
+
 // Called with the move already made, so the side to move is the opponent of
 // the side that played it. Each rule is counted before the cap so that the
 // statistics show how often it fired.
 int extend(SEARCH_BLOCK *frame) {
   int e = 0;
-  if (in_check()) {
+  // A check that loses the checking piece in the exchange on its square
+  // (or more than the move took) is no forcing line: the opponent takes
+  // and is better off, so it earns no deeper look.
+  if (in_check() && !capture_loses(board.game_entry[-1].capture)) {
     search_stats.check_extensions_done++;
     e = check_extension;
   }
@@ -43,22 +62,6 @@ int extend(SEARCH_BLOCK *frame) {
     e += passed_pawn_extension;
   }
   return e < max_extension ? e : max_extension;
-}
-
-// Whether the capture just made, of a piece worth `captured`, loses
-// material in the exchange that follows: the opponent's best exchange on
-// the square, started with its least valuable attacker (or no recapture at
-// all), wins back more than the capture took.
-static int capture_loses(int captured) {
-  const int to = MOVE_TO(board.game_entry[-1].move);
-  const BITBOARD attackers = attack_squares(to, board.side_tm);
-  for (int p = PAWN; p <= KING; p++) {
-    const BITBOARD b = attackers & board.piece_bb[p];
-    if (!b) continue;
-    const int back = see(to, first_square(b));
-    return eval_params.piece_value[captured] - (back > 0 ? back : 0) < 0;
-  }
-  return 0;
 }
 
 // Late moves of a node with at least two plies left are searched shallower

@@ -34,10 +34,11 @@ TEST_F(Rules, ExtensionsAddUpToOnePlyAtMost) {
   EXPECT_EQ(search_stats.check_extensions_done, 1);
   EXPECT_EQ(search_stats.one_rep_extensions_done, 1);
 
-  // A pawn reaching the seventh with check in a threat node: 3 + 4 + 3.
+  // A pawn reaching the seventh with check (guarded by the rook behind it)
+  // in a threat node: 3 + 4 + 3.
   SetUp();
   frame.threat = 1;
-  EXPECT_EQ(extend_after("5k2/8/4P3/8/8/8/8/4K3 w - - 0 1", "e6e7"), 4);
+  EXPECT_EQ(extend_after("5k2/8/4P3/8/8/8/8/4RK2 w - - 0 1", "e6e7"), 4);
   EXPECT_EQ(search_stats.check_extensions_done, 1);
   EXPECT_EQ(search_stats.threat_extensions_done, 1);
   EXPECT_EQ(search_stats.passed_pawn_extensions_done, 1);
@@ -54,6 +55,25 @@ TEST_F(Rules, ExtensionsAddUpToOnePlyAtMost) {
   frame.checkers = 1;
   frame.last = list + 2;
   EXPECT_EQ(extend_after("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e3"), 0);
+}
+
+TEST_F(Rules, OnlyChecksThatHoldTheirMaterialAreExtended) {
+  struct Case {
+    const char *fen, *move;
+    int extension;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", 3},       // nothing can take the rook
+      {"4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1", "e4f6", 0},    // the pawn takes the knight
+      {"4k3/5p2/8/8/8/8/8/4KQ2 w - - 0 1", "f1f7", 0},     // a pawn for the queen
+      {"4k3/5p2/8/8/8/8/5Q2/4KR2 w - - 0 1", "f2f7", 3},   // the rook guards f7 from the king
+      {"4k3/4r3/8/8/8/8/8/4RK2 w - - 0 1", "e1e7", 3},     // Rxe7+ Kxe7: an even trade
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    EXPECT_EQ(extend_after(c.fen, c.move), c.extension) << c.fen << " " << c.move;
+    EXPECT_EQ(search_stats.check_extensions_done, c.extension ? 1 : 0) << c.fen;
+  }
 }
 
 TEST_F(Rules, LateMovesAreReducedFromTwoPlies) {
