@@ -160,7 +160,8 @@ smp-bench: build
 # Training data of the results tuner in tune-data/ (games of Kova against
 # Phalanx and Fairymax, Stockfish self-play, every position scored by
 # Stockfish; about an hour on three cores with the defaults).
-# TUNE_DATA_FLAGS passes options to the script.
+# TUNE_DATA_FLAGS passes options to the script, for example
+# "-k 0 -s 0 -S 21000 -p params/tuned.txt -j 7" for Kova's self-play alone.
 TUNE_DATA_FLAGS ?=
 tune-data: build
 	scripts/tune-data.sh -e $(BUILD)/kova-single $(TUNE_DATA_FLAGS)

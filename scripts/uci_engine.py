@@ -1,5 +1,6 @@
-"""A UCI engine driven over a pipe (Stockfish for the tuning scripts): one
-thread, 16 MB of hash, lines sent and answers read up to a given word."""
+"""A UCI engine driven over a pipe (Stockfish or Kova for the tuning
+scripts): one thread, 16 MB of hash, lines sent and answers read up to a
+given word."""
 import shutil
 import subprocess
 
@@ -9,11 +10,12 @@ def stockfish_path():
 
 
 class UciEngine:
-    def __init__(self, path):
+    def __init__(self, path, cwd=None):
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True, bufsize=1)
+                                     text=True, bufsize=1, cwd=cwd)
+        self.path = path
         self.send("uci")
-        self.wait("uciok")
+        self.greeting = self.wait("uciok")
         self.send("setoption name Threads value 1")
         self.send("setoption name Hash value 16")
 
@@ -27,4 +29,4 @@ class UciEngine:
             lines.append(line.rstrip("\n"))
             if line.startswith(word):
                 return lines
-        raise SystemExit("stockfish ended")
+        raise SystemExit("%s ended" % self.path)
