@@ -274,7 +274,8 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
   // move number, the null move and futility came to read the static score
   // (the opening position then preferred e2e4 to g1f3), and when moves that
   // lose material in the exchange stopped being searched near the leaves
-  // (back to g1f3).
+  // (back to g1f3), and when checks that lose the checking piece stopped
+  // being extended.
   struct Case {
     const char *fen;
     int plies;
@@ -282,9 +283,9 @@ TEST_F(Search, FixedDepthSearchesArePinned) {
     uint64_t nodes;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 20149},
-      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 10466},
-      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 56653},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7, "g1f3", 20039},
+      {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq - 0 1", 6, "d7b6", 10382},
+      {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - - 0 1", 10, "g3f2", 56377},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fen);
