@@ -14,9 +14,13 @@ namespace {
 // Copies a fixture library as egbb/egbbso.so into a fresh directory and
 // returns the directory's "egbb/" path.
 std::string install_library(const char *fixture) {
-  const char *dir = make_scratch_dir("/tmp/kova_egbb_XXXXXX");
-  if (!dir) return "";
-  std::string path = std::string(dir) + "/egbb/";
+  // A fresh directory each time (the library is loaded once per path),
+  // all inside one scratch directory of the process.
+  static const char *root = make_scratch_dir("/tmp/kova_egbb_XXXXXX");
+  if (!root) return "";
+  std::string dir = std::string(root) + "/lib_XXXXXX";
+  if (!mkdtemp(dir.data())) return "";
+  std::string path = dir + "/egbb/";
   mkdir(path.c_str(), 0755);
   FILE *in = fopen(fixture, "rb");
   FILE *out = fopen((path + "egbbso.so").c_str(), "wb");
