@@ -63,11 +63,11 @@ TEST_F(Rules, OnlyChecksThatHoldTheirMaterialAreExtended) {
     int extension;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", 3},       // nothing can take the rook
-      {"4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1", "e4f6", 0},    // the pawn takes the knight
-      {"4k3/5p2/8/8/8/8/8/4KQ2 w - - 0 1", "f1f7", 0},     // a pawn for the queen
-      {"4k3/5p2/8/8/8/8/5Q2/4KR2 w - - 0 1", "f2f7", 3},   // the rook guards f7 from the king
-      {"4k3/4r3/8/8/8/8/8/4RK2 w - - 0 1", "e1e7", 3},     // Rxe7+ Kxe7: an even trade
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", 3},      // nothing can take the rook
+      {"4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1", "e4f6", 0},   // the pawn takes the knight
+      {"4k3/5p2/8/8/8/8/8/4KQ2 w - - 0 1", "f1f7", 0},    // a pawn for the queen
+      {"4k3/5p2/8/8/8/8/5Q2/4KR2 w - - 0 1", "f2f7", 3},  // the rook guards f7 from the king
+      {"4k3/4r3/8/8/8/8/8/4RK2 w - - 0 1", "e1e7", 3},    // Rxe7+ Kxe7: an even trade
   };
   for (const Case &c : cases) {
     SetUp();
