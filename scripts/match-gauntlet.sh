@@ -19,10 +19,12 @@
 # The games are in OUTDIR/games.pgn; Kova is "Kova" (the second Kova
 # "Kova-2"). With -c CORES (a comma-separated list of processor numbers)
 # match k and both its engines run on the k-th of them (taskset), so that a
-# match never shares a core with another. -f N starts at the N-th opening
+# match never shares a core with another (a list entry may name several,
+# such as 0-4, for a multi-process Kova). -f N starts at the N-th opening
 # (the default 1), the ones before it played last. -p N lets the
 # multi-process kova search with N processes (xboard's -smpCores: without
-# it xboard sends "cores 1", and Kova obeys).
+# it xboard sends "cores 1", and Kova obeys); the opponent keeps its one
+# thread (scripts/hold-cores.sh).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,9 +69,11 @@ uci=""
 # book: its command, the name of its option that sets the threads (empty
 # for one that always searches with one), and whether it has a book of its
 # own to turn off. (xboard's "memory 68", its 64 MB table and caches, comes
-# after the start and sets the table again through polyglot.)
+# after the start and sets the table again through polyglot. Its "cores",
+# the number of processes meant for Kova, is held back: polyglot would set
+# the engine's threads to it.)
 uci_engine() {
-  second="polyglot -noini -ec \"$1\" -uci Hash=64"
+  second="$here/hold-cores.sh polyglot -noini -ec \"$1\" -uci Hash=64"
   [ -z "$2" ] || second="$second -uci \"$2=1\""
   [ -z "$3" ] || second="$second -uci OwnBook=false"
   uci=1
