@@ -12,8 +12,7 @@ void kova_test_init() {
   if (done) return;
   done = true;
   const char *dir = make_scratch_dir("/tmp/kova_unit_XXXXXX");
-  if (dir && chdir(dir) != 0) {
-  }
+  if (!dir || chdir(dir) != 0) fprintf(stderr, "kova_unit: no scratch directory, running here\n");
   quiet_output = fopen("/dev/null", "w");
   FILE *saved = stdout;
   stdout = quiet_output;  // the banner
